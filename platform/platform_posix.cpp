@@ -1,0 +1,50 @@
+// POSIX stand-ins for the Win32 calls: dladdr finds the module, access tests
+// existence, and the warning box is a line on standard error.
+#include "platform/Platform.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace vork::platform {
+
+void keepModuleHandle(void*) {}
+
+std::size_t modulePath(char* buffer, std::size_t size) {
+    Dl_info info{};
+    // Any address inside this module names the module's own file.
+    if (dladdr(reinterpret_cast<void*>(&modulePath), &info) == 0 || info.dli_fname == nullptr ||
+        info.dli_fname[0] == '\0') {
+        return 0;
+    }
+    buffer[0] = '\0';
+    if (info.dli_fname[0] != '/') {
+        // A module opened by a relative path reports it as given: anchor it.
+        if (getcwd(buffer, size) == nullptr) return size;
+        if (!appendBounded(buffer, size, "/")) return size;
+    }
+    if (!appendBounded(buffer, size, info.dli_fname)) return size;
+    return std::strlen(buffer);
+}
+
+bool fileExists(const char* path) { return access(path, F_OK) == 0; }
+
+bool appendBounded(char* buffer, std::size_t size, const char* tail) {
+    const std::size_t used = strnlen(buffer, size);
+    const std::size_t extra = std::strlen(tail);
+    if (used >= size || extra >= size - used) return false;
+    std::memcpy(buffer + used, tail, extra + 1);
+    return true;
+}
+
+void warningBox(const char* text, const char* caption) {
+    std::fputs(caption, stderr);
+    std::fputs(": ", stderr);
+    std::fputs(text, stderr);
+    std::fputs("\n", stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace vork::platform
