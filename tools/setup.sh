@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the native build, its tests and the
+# reference host need, when any is missing. Safe to run again.
+set -euo pipefail
+
+packages=(cmake g++ make libtinyxml2-dev libgtest-dev libgmock-dev googletest
+          nlohmann-json3-dev libpg-query-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
