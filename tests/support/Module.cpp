@@ -25,9 +25,10 @@ namespace fake {
 namespace {
 
 // Keeps every report object reachable, as a host would that never destroys them.
+// Never freed, so that the objects stay reachable after static destruction too.
 std::vector<IReport*>& keptReports() {
-    static std::vector<IReport*> reports;
-    return reports;
+    static auto* reports = new std::vector<IReport*>;
+    return *reports;
 }
 
 fs::path freshFolder() {
