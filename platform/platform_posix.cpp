@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -22,7 +23,12 @@ std::size_t modulePath(char* buffer, std::size_t size) {
     buffer[0] = '\0';
     if (info.dli_fname[0] != '/') {
         // A module opened by a relative path reports it as given: anchor it.
-        if (getcwd(buffer, size) == nullptr) return size;
+        // A working folder too long for the buffer makes the path too long;
+        // one that is gone or unreadable leaves no path at all.
+        if (getcwd(buffer, size) == nullptr) {
+            buffer[0] = '\0';
+            return errno == ERANGE ? size : 0;
+        }
         if (!appendBounded(buffer, size, "/")) return size;
     }
     if (!appendBounded(buffer, size, info.dli_fname)) return size;
