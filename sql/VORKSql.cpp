@@ -15,8 +15,9 @@ constexpr const char* kSourceFile = "sql/VORKSql";
 constexpr int kRunMode = 0;
 constexpr std::size_t kInlineDepth = 64;  // containers open at once before the walk allocates
 
-bool isContainer(INode* node) {
-    if (node->get_kind() != kSubkindedKind) return false;
+// `kind` is the node's get_kind, already asked: the host is asked once per node.
+bool isContainer(INode* node, int kind) {
+    if (kind != kSubkindedKind) return false;
     const int subkind = node->get_subkind();
     return subkind == kBlockSubkind || subkind == kScopeSubkind;
 }
@@ -64,9 +65,10 @@ int VORKSql::everyNode(INode* node) {
     INode* current = node;
     for (;;) {
         int result = 0;
-        if (current->get_kind() == kCallKind) {
+        const int kind = current->get_kind();
+        if (kind == kCallKind) {
             result = checkCall(current);
-        } else if (isContainer(current)) {
+        } else if (isContainer(current, kind)) {
             if (INode* first = current->first_child()) {
                 open.push_back({current, first});
                 current = first;

@@ -45,6 +45,45 @@ Sql tables(std::vector<std::string> names) {
     return s;
 }
 
+Node::~Node() {
+    if (children.empty() && args.empty() && target == nullptr) return;
+    // Every descendant is moved into one flat list before it is destroyed, so
+    // that each destructor below finds a node with nothing under it.
+    std::vector<Node> pending;
+    const auto detach = [&pending](Node& n) {
+        for (Node& child : n.children) pending.push_back(std::move(child));
+        for (Node& a : n.args) pending.push_back(std::move(a));
+        n.children.clear();
+        n.args.clear();
+        if (n.target != nullptr && n.target.use_count() == 1) pending.push_back(std::move(*n.target));
+        n.target.reset();
+    };
+    detach(*this);
+    while (!pending.empty()) {
+        Node n = std::move(pending.back());
+        pending.pop_back();
+        detach(n);
+    }
+}
+
+Node nested(std::size_t depth, Node innermost) {
+    Node current = std::move(innermost);
+    for (std::size_t level = depth; level >= 1; --level) {
+        Node box = container(level % 2 == 1 ? 124 : 235, {}, "level" + std::to_string(level));
+        box.children.push_back(std::move(current));
+        current = std::move(box);
+    }
+    return current;
+}
+
+void CallDigest::add(const std::string& call) {
+    // FNV-1a over the bytes, with a separator so that ["ab","c"] and ["a","bc"] differ.
+    constexpr std::uint64_t kPrime = 1099511628211ull;
+    const char* bytes = call.data();  // indexed: iterators are slow in unoptimised builds
+    for (std::size_t i = 0; i < call.size(); ++i) value_ = (value_ ^ static_cast<unsigned char>(bytes[i])) * kPrime;
+    value_ = (value_ ^ 0xFFu) * kPrime;
+}
+
 namespace {
 
 constexpr std::size_t kGraveyardSize = 4096;  // handed-back objects kept to catch late use
@@ -65,6 +104,8 @@ struct FakeHost::Impl {
     std::vector<std::string> errors;
     std::size_t callCount = 0;
     std::size_t parsedCount = 0;
+    CallDigest digest;
+    std::map<std::string, std::size_t> logCounts;
 
     struct Out {
         const Object* giver;
@@ -77,7 +118,9 @@ struct FakeHost::Impl {
 
     void record(const std::string& object, const std::string& what) {
         ++callCount;
-        if (program.record) calls.push_back(object + "." + what);
+        std::string call = object + "." + what;
+        digest.add(call);
+        if (program.record) calls.push_back(std::move(call));
     }
 
     void checkAlive(const Object* o, const std::string& label, const char* operation) {
@@ -315,7 +358,7 @@ int FakeHost::for_stmt(StmtCallback callback) {
             if (callback(&stmt) != 0) failed = true;
         }
     }
-    return failed && !impl_->program.swallowFailures ? -1 : 0;
+    return failed && !impl_->program.swallowFailures && !impl_->program.swallowStmtFailures ? -1 : 0;
 }
 
 IStmt* FakeHost::parse_sql(INode* arg, int ordinal) {
@@ -347,6 +390,7 @@ std::string FakeHost::get_language() {
 
 int FakeHost::write_log(const char* message, const char* detail, const char* file, int line) {
     impl_->record("host", "write_log(" + std::string(message) + "|" + detail + ")");
+    ++impl_->logCounts[message];
     if (impl_->program.record) impl_->logs.push_back(LogLine{message, detail, file, line});
     return 0;
 }
@@ -386,10 +430,19 @@ std::vector<std::string> FakeHost::ledgerErrors() const {
     return errors;
 }
 
+std::size_t FakeHost::logCount(const std::string& message) const {
+    const auto it = impl_->logCounts.find(message);
+    return it == impl_->logCounts.end() ? 0 : it->second;
+}
+
+std::uint64_t FakeHost::callDigest() const { return impl_->digest.value(); }
+
 void FakeHost::clearRecord() {
     impl_->calls.clear();
     impl_->logs.clear();
     impl_->reports.clear();
+    impl_->digest = CallDigest();
+    impl_->logCounts.clear();
 }
 
 }  // namespace fake

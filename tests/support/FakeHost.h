@@ -5,6 +5,7 @@
 // after that. Single-threaded, like the real host.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,7 +25,16 @@ struct Sql {
 
 // One node of the program. `label` names it in the call record (the text when
 // empty). A node with `null` set is handed out as a null pointer.
+// Destroying a node never recurses, so a description of any depth can be
+// dropped on any stack; copying one does recurse, so move deep ones.
 struct Node {
+    Node() = default;
+    Node(const Node&) = default;
+    Node(Node&&) = default;
+    Node& operator=(const Node&) = default;
+    Node& operator=(Node&&) = default;
+    ~Node();
+
     std::string label;
     int kind = 0;
     int subkind = 0;
@@ -56,6 +66,7 @@ struct Program {
     int tableEnd = 1;              // what next_table gives when no table is left
     std::size_t rounds = 1;        // for_stmt offers the statements this many times over
     bool record = true;            // keep the call record (off for very long runs)
+    bool swallowStmtFailures = false;  // for_stmt alone gives 0 although a callback failed
 };
 
 struct LogLine {
@@ -71,6 +82,21 @@ Node container(int subkind, std::vector<Node> children, std::string label = "");
 Node leaf(int kind, int subkind = 0, std::string label = "");
 Node arg(std::string text, std::optional<Sql> sql = std::nullopt);
 Sql tables(std::vector<std::string> names);
+// `depth` containers, one inside the other, around `innermost`, built without
+// recursion: labelled "level1" (outermost) to "level<depth>", of subkind 124 at
+// odd levels and 235 at even ones.
+Node nested(std::size_t depth, Node innermost);
+
+// An order-sensitive digest of a sequence of call strings, for runs too long
+// to record: equal sequences give equal values.
+class CallDigest {
+public:
+    void add(const std::string& call);
+    std::uint64_t value() const { return value_; }
+
+private:
+    std::uint64_t value_ = 14695981039346656037ull;
+};
 
 class FakeHost final : public IHost {
 public:
@@ -99,7 +125,13 @@ public:
     std::vector<std::string> ledgerErrors() const;
     // Calls made so far, counted also when the record is off.
     std::size_t callCount() const;
-    // Forgets the calls, log lines and reports recorded so far (not the ledger).
+    // Log lines with this message, counted also when the record is off.
+    std::size_t logCount(const std::string& message) const;
+    // The CallDigest of every call made, as calls() would show it, kept also
+    // when the record is off.
+    std::uint64_t callDigest() const;
+    // Forgets the calls, log lines and reports recorded so far, and restarts
+    // the digest and the log counts (not the ledger, not callCount).
     void clearRecord();
 
     struct Impl;  // the live objects and the ledger
