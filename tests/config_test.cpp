@@ -600,7 +600,16 @@ TEST(ConfigLoad, AFolderNamedConfigXmlGivesTheReadError) {
 RegistReportFn openModule(const std::string& path) {
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) throw std::runtime_error(std::string("cannot load ") + path + ": " + dlerror());
-    return reinterpret_cast<RegistReportFn>(dlsym(module, "registReport"));
+    auto regist = reinterpret_cast<RegistReportFn>(dlsym(module, "registReport"));
+    if (regist == nullptr) throw std::runtime_error("no registReport in " + path);
+    return regist;
+}
+
+// Report objects are never destroyed; like a host, keep them reachable to the end.
+IReport* kept(IReport* report) {
+    static auto* reports = new std::vector<IReport*>;
+    reports->push_back(report);
+    return report;
 }
 
 const std::string kModuleName = fs::path(fake::builtModulePath()).filename().string();
@@ -638,7 +647,7 @@ TEST(ConfigModulePath, TheFullPathOfConfigXmlMustFitThePathBuffer) {
         std::ofstream(folder / configName, std::ios::binary) << kGoodConfig;
 
         fake::FakeHost host(probeProgram({{"f", "", ""}}));
-        IReport* report = openModule((folder / kModuleName).string())(&host);
+        IReport* report = kept(openModule((folder / kModuleName).string())(&host));
         ASSERT_NE(report, nullptr);
         EXPECT_THAT(loadRecord(host), ElementsAreArray(c.loadCalls));
         EXPECT_THAT(runProbes(*report, host, {{"f", "", ""}}), ElementsAreArray({c.outcome}));
