@@ -9,11 +9,6 @@
 
 #if defined(_WIN32)
 #include <windows.h>
-#include <io.h>
-#define dup _dup
-#define dup2 _dup2
-#define fileno _fileno
-#define close _close
 #else
 #include <dlfcn.h>
 #include <unistd.h>
@@ -65,6 +60,12 @@ RegistReportFn openModule(const std::string& path) {
 // Runs `body` with standard error going to a file, and gives what was written.
 template <typename Body>
 std::string captureStderr(Body body) {
+#if defined(_WIN32)
+    // Here a box is a real MessageBoxA, not a line on standard error; its
+    // arguments are checked from Wine's relay trace (tools/windows).
+    body();
+    return {};
+#else
     std::fflush(stderr);
     std::FILE* sink = std::tmpfile();
     if (sink == nullptr) throw std::runtime_error("no temporary file");
@@ -79,6 +80,7 @@ std::string captureStderr(Body body) {
     for (int c = std::fgetc(sink); c != EOF; c = std::fgetc(sink)) text.push_back(static_cast<char>(c));
     std::fclose(sink);
     return text;
+#endif
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 export WINEPREFIX="${WINEPREFIX:-$root/build/windows-x86/wineprefix}"
 export WINEARCH=win32
 export WINEDEBUG="${VIRODU_WINEDEBUG:--all}"
-# No Mono or Gecko installer prompts, and no display: a message box returns at once.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko installer prompts, no menu entries written into the home
+# folder, and no display: a message box returns at once.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
 exec wine "$@"
