@@ -43,7 +43,13 @@ constexpr Caption kFormatCaption = {"File format error!",                       
 constexpr Caption kNotConfigCaption = {"The file is not an sql drive configuration!",    // 文件不是sql驱动配置!
                                        "\xCE\xC4\xBC\xFE\xB2\xBB\xCA\xC7" "sql"
                                        "\xC7\xFD\xB6\xAF\xC5\xE4\xD6\xC3!"};
-constexpr const char* kXmlErrorCaption = "XMLError:%d";
+constexpr const char* kXmlErrorCaption = "XMLError:%d";  // one form: the host is not asked
+
+// Log lines; each goes out with an empty detail.
+constexpr const char* kNoPathMessage = "Module path is null!";
+constexpr const char* kBadPathMessage = "Module path is error!";
+constexpr const char* kNoAttributeMessage = "Attribute is null!";
+constexpr const char* kNoCodeMessage = "Function code is null!";
 
 bool named(const char* name, const char* expected) { return std::strcmp(name, expected) == 0; }
 
@@ -83,7 +89,7 @@ int VORKConfig::loadConfig() {
     char path[platform::kPathBufferSize] = {};
     const std::size_t length = platform::modulePath(path, sizeof path);
     if (length == 0) {
-        writeLog("Module path is null!", "", kSourceFile, __LINE__);
+        writeLog(kNoPathMessage, "", kSourceFile, __LINE__);
         return -1;
     }
     // A path cut to the buffer, or one too long to take the file name, is as
@@ -91,7 +97,7 @@ int VORKConfig::loadConfig() {
     char* separator = length < sizeof path ? std::strrchr(path, platform::kFolderSeparator) : nullptr;
     if (separator != nullptr) separator[1] = '\0';
     if (separator == nullptr || !platform::appendBounded(path, sizeof path, kConfigFileName)) {
-        writeLog("Module path is error!", "", kSourceFile, __LINE__);
+        writeLog(kBadPathMessage, "", kSourceFile, __LINE__);
         return -1;
     }
 
@@ -132,11 +138,11 @@ int VORKConfig::parseFunctions(const tinyxml2::XMLElement* root) {
         // Both checks come before any rule is read, so a Key is taken whole or not at all.
         const tinyxml2::XMLAttribute* code = key->FirstAttribute();
         if (code == nullptr) {
-            writeLog("Attribute is null!", "", kSourceFile, __LINE__);
+            writeLog(kNoAttributeMessage, "", kSourceFile, __LINE__);
             return -1;
         }
         if (!named(code->Name(), kCodeName)) {
-            writeLog("Function code is null!", "", kSourceFile, __LINE__);
+            writeLog(kNoCodeMessage, "", kSourceFile, __LINE__);
             return -1;
         }
         // A new code gets its entry even when it yields no rule; a known one
