@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (fuzz preset: clang, ASan, UBSan) and runs each
+# over its seed corpus in fuzz/corpus/<target>/, both at once.
+#   tools/fuzz.sh --ci        about 60 s per target (CI); fails on any finding
+#   tools/fuzz.sh [SECONDS]   the long run: SECONDS per target, default 3600
+# Logs, the grown corpus and any crash, leak or oracle artifact go to
+# .fuzz/<run>/ (git-ignored). A finding is replayed with
+#   build/fuzz/fuzz/fuzz_<target> .fuzz/<run>/<target>-artifacts/<file>
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=3600
+run="long-$(date +%Y%m%d-%H%M%S)"
+if [ "${1:-}" = "--ci" ]; then
+  seconds=60
+  run="ci-$(date +%Y%m%d-%H%M%S)"
+elif [ -n "${1:-}" ]; then
+  seconds="$1"
+fi
+
+cmake --preset fuzz -DVIRODU_BUILD_TESTS=OFF >/dev/null
+cmake --build --preset fuzz -j "$(nproc)" --target fuzz_config fuzz_program
+
+out=".fuzz/$run"
+mkdir -p "$out"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
+
+pids=()
+for target in config program; do
+  mkdir -p "$out/$target-corpus" "$out/$target-artifacts"
+  dict=()
+  [ -f "fuzz/$target.dict" ] && dict=("-dict=fuzz/$target.dict")
+  build/fuzz/fuzz/"fuzz_$target" "${dict[@]}" \
+    -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$out/$target-artifacts/" \
+    "$out/$target-corpus" "fuzz/corpus/$target" >"$out/$target.log" 2>&1 &
+  pids+=("$!")
+done
+
+status=0
+targets=(config program)
+for i in "${!pids[@]}"; do
+  target="${targets[$i]}"
+  if ! wait "${pids[$i]}" || [ -n "$(ls -A "$out/$target-artifacts")" ]; then
+    echo "fuzz_$target: FINDING, see $out/$target.log and $out/$target-artifacts/" >&2
+    tail -n 40 "$out/$target.log" >&2
+    status=1
+  else
+    echo "fuzz_$target: $(grep -E '^#[0-9]+.*(DONE|cov:)' "$out/$target.log" | tail -n 1)"
+    grep '^stat::' "$out/$target.log" | sed "s/^/  /"
+  fi
+done
+exit "$status"
