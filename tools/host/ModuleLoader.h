@@ -1,0 +1,20 @@
+// Loading the plug-in module the way the analysis host does: by full path,
+// then looking up its registReport export. This header and ModuleLoader.cpp
+// are the host's only system-specific code.
+#pragma once
+#include <string>
+
+#include "host/IReport.h"
+
+namespace host {
+
+// The registReport of the module at `path`, or null with `error` set to one
+// line naming the path. The module stays loaded until the process ends,
+// since report objects are never destroyed.
+RegistReportFn loadPlugin(const std::string& path, std::string& error);
+
+// The folder of the running executable, with a trailing separator; empty
+// when the system does not tell.
+std::string executableFolder();
+
+}  // namespace host

@@ -1,0 +1,132 @@
+#include "tools/host/RunReport.h"
+
+#include <algorithm>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+namespace host {
+namespace {
+
+constexpr int kTableCategory = 4;  // report_name's category of a database table
+
+// The flags that the shipped config.xml uses, and what they stand for.
+struct FlagName {
+    int flag;
+    const char* meaning;
+};
+constexpr FlagName kFlagNames[] = {
+    {1, "connection"},
+    {2, "transaction"},
+    {3, "query in another language"},
+    {4, "dynamic SQL"},
+};
+
+struct Count {
+    std::uint32_t name;
+    std::size_t count;
+};
+
+// Distinct tables, most used first, then by name.
+std::vector<Count> countTables(const RunRecord& record) {
+    std::vector<Count> counts(record.names.size());
+    for (std::uint32_t i = 0; i < counts.size(); ++i) counts[i].name = i;
+    for (const TableReport& t : record.tables) ++counts[t.name].count;
+    std::sort(counts.begin(), counts.end(), [&](const Count& a, const Count& b) {
+        return a.count != b.count ? a.count > b.count : record.names[a.name] < record.names[b.name];
+    });
+    return counts;
+}
+
+std::size_t statementsWithTables(const RunRecord& record) {
+    std::set<std::uint32_t> statements;
+    for (const TableReport& t : record.tables) statements.insert(t.statement);
+    return statements.size();
+}
+
+// "file:line" of a statement; "-" for a report made outside any statement.
+std::string where(const ProgramModel& model, std::uint32_t ordinal) {
+    if (ordinal == 0 || ordinal > model.statements.size()) return "-";
+    const ModelStatement& s = model.statements[ordinal - 1];
+    return std::string(model.text(s.file)) + ":" + std::to_string(s.line);
+}
+
+const char* plural(std::size_t n, const char* one, const char* many) { return n == 1 ? one : many; }
+
+}  // namespace
+
+const char* flagMeaning(int flag) {
+    for (const FlagName& f : kFlagNames)
+        if (f.flag == flag) return f.meaning;
+    return "";
+}
+
+void printText(std::FILE* out, const ProgramModel& model, const RunRecord& record) {
+    std::fprintf(out, "Tables:\n");
+    if (record.tables.empty()) std::fprintf(out, "  (none)\n");
+    for (const TableReport& t : record.tables) {
+        std::fprintf(out, "  %s: statement %u: %s", where(model, t.statement).c_str(), t.statement,
+                     record.names[t.name].c_str());
+        if (t.category != kTableCategory) std::fprintf(out, " (category %d)", t.category);
+        std::fprintf(out, "\n");
+    }
+    if (!record.flags.empty()) {
+        std::fprintf(out, "\nFlagged nodes:\n");
+        for (const FlagReport& f : record.flags) {
+            const char* meaning = flagMeaning(f.flag);
+            std::fprintf(out, "  %s: statement %u: flag %d%s%s%s: kind %d, subkind %d: %s\n",
+                         where(model, f.statement).c_str(), f.statement, f.flag, *meaning ? " (" : "", meaning,
+                         *meaning ? ")" : "", f.kind, f.subkind, f.text.c_str());
+        }
+    }
+    const std::vector<Count> counts = countTables(record);
+    const std::size_t statements = statementsWithTables(record);
+    std::fprintf(out, "\nSummary: %zu table %s in %zu %s, %zu distinct %s, %zu flagged %s\n", record.tables.size(),
+                 plural(record.tables.size(), "reference", "references"), statements,
+                 plural(statements, "statement", "statements"), counts.size(),
+                 plural(counts.size(), "table", "tables"), record.flags.size(),
+                 plural(record.flags.size(), "node", "nodes"));
+    for (const Count& c : counts) std::fprintf(out, "  %6zu  %s\n", c.count, record.names[c.name].c_str());
+}
+
+void printJson(std::FILE* out, const ProgramModel& model, const RunRecord& record, const RunOutcome& outcome) {
+    using nlohmann::json;
+    auto location = [&](json& entry, std::uint32_t ordinal) {
+        entry["statement"] = ordinal;
+        if (ordinal == 0 || ordinal > model.statements.size()) return;
+        const ModelStatement& s = model.statements[ordinal - 1];
+        entry["file"] = std::string(model.text(s.file));
+        entry["line"] = s.line;
+    };
+    json tables = json::array();
+    for (const TableReport& t : record.tables) {
+        json entry{{"name", record.names[t.name]}, {"category", t.category}};
+        location(entry, t.statement);
+        tables.push_back(std::move(entry));
+    }
+    json flagged = json::array();
+    for (const FlagReport& f : record.flags) {
+        json entry{{"flag", f.flag}, {"meaning", flagMeaning(f.flag)}, {"kind", f.kind}, {"subkind", f.subkind},
+                   {"text", f.text}};
+        location(entry, f.statement);
+        flagged.push_back(std::move(entry));
+    }
+    json distinct = json::array();
+    for (const Count& c : countTables(record)) distinct.push_back({{"name", record.names[c.name]}, {"count", c.count}});
+    const json document{
+        {"result", outcome.result},
+        {"statements", model.statements.size()},
+        {"tables", std::move(tables)},
+        {"flagged", std::move(flagged)},
+        {"summary",
+         {{"references", record.tables.size()},
+          {"statementsWithTables", statementsWithTables(record)},
+          {"distinctTables", std::move(distinct)}}},
+        {"handBackFaults", outcome.faults},
+    };
+    // A name that the plug-in reports need not be UTF-8: show it replaced rather than fail.
+    const std::string text = document.dump(2, ' ', false, json::error_handler_t::replace);
+    std::fprintf(out, "%s\n", text.c_str());
+}
+
+}  // namespace host

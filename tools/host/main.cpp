@@ -1,0 +1,143 @@
+// virodu-host: runs a report plug-in over a program model, the way the
+// analysis host does, and prints the tables that it reports.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "host/IReport.h"
+#include "tools/host/ModuleLoader.h"
+#include "tools/host/ProgramModel.h"
+#include "tools/host/ReferenceHost.h"
+#include "tools/host/RunReport.h"
+
+namespace {
+
+constexpr int kExitRunGave0 = 0;
+constexpr int kExitRunGaveFailure = 1;  // execute gave -1, or a hand-back fault
+constexpr int kExitBadInput = 2;         // bad usage, model or plug-in; nothing was run
+constexpr int kRunMode = 0;
+constexpr std::size_t kMaxFaultsShown = 100;
+constexpr std::size_t kStderrBuffer = 1 << 16;
+
+constexpr const char* kUsage =
+    "usage: virodu-host [--plugin MODULE] [--format text|json] MODEL.json\n"
+    "\n"
+    "Loads the report plug-in MODULE (by default the virOdu module beside this\n"
+    "program, or the one it was built with), calls its registReport with this\n"
+    "host, runs execute(0) over the program described by MODEL.json (see\n"
+    "docs/program-model.md) and prints every table that the plug-in reports,\n"
+    "with the statement and source location it came from, every flagged node,\n"
+    "and a summary of the distinct tables. The plug-in reads the config.xml\n"
+    "beside itself.\n"
+    "\n"
+    "  --plugin MODULE       the plug-in module to load\n"
+    "  --format text|json    readable text (default) or one JSON document\n"
+    "  --help                this text\n"
+    "\n"
+    "The plug-in's log lines go to standard error as \"message | detail | file:line\".\n"
+    "Exit status: 0 when the run gave 0, 1 when it gave -1 or the plug-in did not\n"
+    "hand back what it was lent, 2 for bad usage, a bad model or a plug-in that\n"
+    "does not load.\n";
+
+// Report objects are never destroyed; keeping the pointer here keeps it reachable.
+IReport* gReport = nullptr;
+
+int badInput(const std::string& line) {
+    std::fprintf(stderr, "virodu-host: %s\n", line.c_str());
+    return kExitBadInput;
+}
+
+std::string defaultPlugin() {
+    const std::string beside = host::executableFolder() + VIRODU_MODULE_FILE_NAME;
+    std::error_code ec;
+    if (!host::executableFolder().empty() && std::filesystem::exists(beside, ec)) return beside;
+    return VIRODU_MODULE_PATH;
+}
+
+struct Options {
+    std::string plugin;
+    bool json = false;
+    std::string model;
+};
+
+// Fills `options`; returns -1 to go on, or the exit status.
+int parseArguments(int argc, char** argv, Options& options) {
+    bool haveModel = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string value;
+        bool hasValue = false;
+        if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
+            value = arg.substr(arg.find('=') + 1);
+            arg = arg.substr(0, arg.find('='));
+            hasValue = true;
+        }
+        auto takeValue = [&]() -> bool {
+            if (hasValue) return true;
+            if (i + 1 >= argc) return false;
+            value = argv[++i];
+            return true;
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return kExitRunGave0;
+        } else if (arg == "--plugin") {
+            if (!takeValue()) return badInput("--plugin needs a module path (try --help)");
+            options.plugin = value;
+        } else if (arg == "--format") {
+            if (!takeValue()) return badInput("--format needs text or json (try --help)");
+            if (value != "text" && value != "json") return badInput("unknown format '" + value + "' (try --help)");
+            options.json = value == "json";
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return badInput("unknown option '" + arg + "' (try --help)");
+        } else if (haveModel) {
+            return badInput("one model file only, got '" + options.model + "' and '" + arg + "' (try --help)");
+        } else {
+            options.model = arg;
+            haveModel = true;
+        }
+    }
+    if (!haveModel) return badInput("no model file given (try --help)");
+    if (options.plugin.empty()) options.plugin = defaultPlugin();
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The plug-in may log a line per call: buffer them, flushing at progress lines and at the end.
+    static char stderrBuffer[kStderrBuffer];
+    std::setvbuf(stderr, stderrBuffer, _IOFBF, sizeof stderrBuffer);
+
+    Options options;
+    if (const int status = parseArguments(argc, argv, options); status >= 0) return status;
+
+    host::ProgramModel model;
+    std::string error;
+    if (!host::readModel(options.model, model, error)) return badInput(error);
+    const RegistReportFn registReport = host::loadPlugin(options.plugin, error);
+    if (registReport == nullptr) return badInput(error);
+
+    host::ReferenceHost services(model);
+    gReport = registReport(&services);
+    if (gReport == nullptr) return badInput(options.plugin + ": registReport gave no report object");
+
+    host::RunOutcome outcome;
+    outcome.result = gReport->execute(kRunMode);
+    outcome.faults = services.faults();
+
+    for (std::size_t i = 0; i < outcome.faults.size() && i < kMaxFaultsShown; ++i)
+        std::fprintf(stderr, "virodu-host: hand-back fault: %s\n", outcome.faults[i].c_str());
+    if (outcome.faults.size() > kMaxFaultsShown)
+        std::fprintf(stderr, "virodu-host: ... and %zu more hand-back faults\n", outcome.faults.size() - kMaxFaultsShown);
+    std::fflush(stderr);
+
+    if (options.json) {
+        host::printJson(stdout, model, services.record(), outcome);
+    } else {
+        host::printText(stdout, model, services.record());
+    }
+    std::fflush(stdout);
+    return outcome.result == 0 && outcome.faults.empty() ? kExitRunGave0 : kExitRunGaveFailure;
+}

@@ -1,0 +1,1 @@
+int virodu_no_entry_plugin_marker = 0;
