@@ -172,6 +172,7 @@ public:
     }
 
     bool end_object() override {
+        tokenStart();
         Open o = std::move(stack_.back());
         stack_.pop_back();
         switch (o.frame) {
@@ -201,6 +202,7 @@ public:
     }
 
     bool end_array() override {
+        tokenStart();
         Open list = std::move(stack_.back());
         stack_.pop_back();
         if (list.frame == Frame::StatementList) return true;
@@ -232,7 +234,8 @@ private:
 
     // The lexer has read to the end of the last token (after a number, one
     // character more); what lies between two events is only white space and
-    // the separators ',' and ':', so the next token starts after them.
+    // the separators ',' and ':', so the next token starts after them. Every
+    // event calls this, closing ones too, to move past its token.
     std::size_t tokenStart() {
         std::size_t at = lastEnd_;
         while (at < text_.size() && std::strchr(" \t\r\n,:", text_[at]) != nullptr) ++at;

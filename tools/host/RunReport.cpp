@@ -90,7 +90,8 @@ void printText(std::FILE* out, const ProgramModel& model, const RunRecord& recor
 }
 
 void printJson(std::FILE* out, const ProgramModel& model, const RunRecord& record, const RunOutcome& outcome) {
-    using nlohmann::json;
+    // Keys in the order a reader expects them, not sorted.
+    using json = nlohmann::ordered_json;
     auto location = [&](json& entry, std::uint32_t ordinal) {
         entry["statement"] = ordinal;
         if (ordinal == 0 || ordinal > model.statements.size()) return;

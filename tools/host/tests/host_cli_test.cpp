@@ -1,0 +1,148 @@
+// virodu-host as a user runs it: the bundled example's output, the one-line
+// errors of bad input, and the exit status of runs that fail.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct HostRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class HostCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() / ("virodu-host-test-" + std::to_string(getpid()) + "-" + info->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path write(const std::string& name, const std::string& text) {
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    HostRun run(const std::string& args) {
+        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+        const std::string command = std::string("'") + VIRODU_HOST_PATH + "' " + args + " >'" + out.string() +
+                                    "' 2>'" + err.string() + "'";
+        const int raw = std::system(command.c_str());
+        return HostRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+    }
+
+    fs::path dir_;
+};
+
+// The plug-in's own line numbers change with its code; the example pins the rest.
+std::string withoutSourceLines(const std::string& log) {
+    return std::regex_replace(log, std::regex("(sql/VORK[A-Za-z]+):[0-9]+"), "$1");
+}
+
+const std::string kExample = VIRODU_EXAMPLE_DIR;
+
+TEST_F(HostCli, ExampleGivesItsExpectedTextJsonAndLog) {
+    const HostRun text = run("'" + kExample + "/model.json'");
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out, slurp(kExample + "/expected.txt"));
+    EXPECT_EQ(withoutSourceLines(text.err), slurp(kExample + "/expected-log.txt"));
+
+    const HostRun json = run("--format json '" + kExample + "/model.json'");
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(nlohmann::json::parse(json.out), nlohmann::json::parse(slurp(kExample + "/expected.json")));
+}
+
+TEST_F(HostCli, BadInputGivesOneLineAndStatus2WithoutARun) {
+    const std::string good = R"({"version": 1, "statements": [{"type": 1, "file": "a", "line": 1, "nodes": []}]})";
+    const fs::path model = write("good.json", good);
+    const struct {
+        const char* name;
+        std::string args;
+        std::string line;  // the whole of standard error
+    } cases[] = {
+        {"no model", "", "virodu-host: no model file given (try --help)"},
+        {"two models", "a.json b.json", "virodu-host: one model file only, got 'a.json' and 'b.json' (try --help)"},
+        {"unknown option", "--verbose x.json", "virodu-host: unknown option '--verbose' (try --help)"},
+        {"bad format", "--format xml x.json", "virodu-host: unknown format 'xml' (try --help)"},
+        {"plugin without path", "x.json --plugin", "virodu-host: --plugin needs a module path (try --help)"},
+        {"missing file", "'" + (dir_ / "none.json").string() + "'",
+         "virodu-host: " + (dir_ / "none.json").string() + ": cannot read the model: No such file or directory"},
+        {"folder", "'" + dir_.string() + "'", "virodu-host: " + dir_.string() + ": cannot read the model: it is a folder"},
+        {"invalid json", "'" + write("bad.json", "{\"version\": 1,\n  \"statements\": [,]}").string() + "'",
+         "virodu-host: " + (dir_ / "bad.json").string() +
+             ":2:18: invalid JSON: syntax error while parsing value - unexpected ','; expected '[', '{', or a literal"},
+        {"schema", "'" + write("kind.json", "{\"version\": 1, \"statements\": [{\"type\": 1, \"file\": \"a\", \"line\": 1,\n"
+                                            " \"nodes\": [{\"kind\": \"14\"}]}]}").string() + "'",
+         "virodu-host: " + (dir_ / "kind.json").string() + ":2:21: \"kind\" must be an integer, not a string"},
+        {"plugin does not load", "--plugin '" + model.string() + "' '" + model.string() + "'",
+         "virodu-host: cannot load the plug-in: " + model.string() + ": invalid ELF header"},
+        {"plugin without registReport", std::string("--plugin '") + VIRODU_NO_ENTRY_PLUGIN + "' '" + model.string() + "'",
+         std::string("virodu-host: ") + VIRODU_NO_ENTRY_PLUGIN + ": the plug-in has no registReport"},
+    };
+    for (const auto& c : cases) {
+        const HostRun r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_EQ(r.err, c.line + "\n") << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+    }
+}
+
+TEST_F(HostCli, HelpSaysHowToRunIt) {
+    const HostRun r = run("--help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("usage: virodu-host [--plugin MODULE] [--format text|json] MODEL.json"), std::string::npos);
+    EXPECT_NE(r.out.find("Exit status"), std::string::npos);
+}
+
+TEST_F(HostCli, RunThatGivesFailureExitsWith1) {
+    // commit is configured to take the call's target; without one the matcher fails.
+    const fs::path model = write("m.json", R"({"version": 1, "statements": [{"type": 2, "file": "a.java", "line": 7,
+        "nodes": [{"kind": 14, "text": "commit", "package": "java.sql", "class": "Connection"}]}]})");
+    const HostRun r = run("'" + model.string() + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("for_stmt fail!"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("hand-back fault"), std::string::npos) << r.err;
+}
+
+TEST_F(HostCli, HandBackFaultsAreReportedAtTheEndAndFailTheRun) {
+    const fs::path model = write("m.json", R"({"version": 1, "statements": [{"type": 5, "file": "t.java", "line": 4,
+        "nodes": [{"kind": 7, "subkind": 124, "children": [{"kind": 14, "text": "f", "arguments": [{"kind": 2}]}]}]}]})");
+    const HostRun r = run(std::string("--plugin '") + VIRODU_FAULTY_PLUGIN + "' '" + model.string() + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "virodu-host: hand-back fault: a child cursor from statement 1 (t.java:4) was handed back twice (release)\n"
+              "virodu-host: hand-back fault: an argument node from statement 1 (t.java:4) was never handed back\n");
+}
+
+TEST_F(HostCli, LargeModelsShowProgress) {
+    std::string json = R"({"version": 1, "statements": [)";
+    constexpr int kStatements = 10001;
+    for (int i = 0; i < kStatements; ++i) json += std::string(i ? "," : "") + R"({"type": 1, "file": "a", "line": 1})";
+    json += "]}";
+    const HostRun r = run("'" + write("big.json", json).string() + "'");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("virodu-host: 1001 of 10001 statements\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("virodu-host: 10001 of 10001 statements\n"), std::string::npos) << r.err;
+}
+
+}  // namespace
