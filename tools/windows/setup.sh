@@ -12,7 +12,8 @@ prefix="$deps/prefix"
 toolchain="$root/cmake/mingw-w64-i686.cmake"
 
 sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
-apt_install() { DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "$@"; }
+# dpkg's progress goes nowhere; errors still reach standard error.
+apt_install() { DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "$@" >/dev/null; }
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
 # wine32 is an i386 package: its architecture must be known before apt can see it.
@@ -53,10 +54,16 @@ tinyxml2_stamp="$prefix/.tinyxml2-$tinyxml2_version"
 if [ ! -f "$tinyxml2_stamp" ]; then
   rm -rf "$deps/tinyxml2-src" "$deps/tinyxml2-build"
   mkdir -p "$deps/tinyxml2-src"
-  (cd "$deps/tinyxml2-src" && apt-get source -qq "tinyxml2=$tinyxml2_version" 2>&1 \
-     | grep -v "unsandboxed as root" || true)
+  # Its chatter (and, as root, a warning about downloading unsandboxed) is
+  # shown only when it fails.
+  if ! (cd "$deps/tinyxml2-src" && apt-get source -qq "tinyxml2=$tinyxml2_version") \
+       >"$deps/tinyxml2-src.log" 2>&1; then
+    cat "$deps/tinyxml2-src.log" >&2
+    echo "setup: apt-get source tinyxml2=$tinyxml2_version failed" >&2
+    exit 1
+  fi
   src=$(find "$deps/tinyxml2-src" -mindepth 1 -maxdepth 1 -type d -name 'tinyxml2-*' | head -n1)
-  [ -n "$src" ] && [ -f "$src/tinyxml2.cpp" ] || { echo "apt-get source tinyxml2=$tinyxml2_version failed" >&2; exit 1; }
+  [ -n "$src" ] && [ -f "$src/tinyxml2.cpp" ] || { echo "setup: no tinyxml2 sources unpacked" >&2; exit 1; }
   # Static: it is linked into virOdu.dll, which must not need a tinyxml2 DLL.
   cmake -S "$src" -B "$deps/tinyxml2-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -Dtinyxml2_BUILD_TESTING=OFF \

@@ -13,11 +13,13 @@ build=build/windows-x86
 wine=tools/windows/wine-run.sh
 
 tools/windows/setup.sh
+echo "windows: set-up done at $((SECONDS - started)) s"
 
 cmake --preset windows-x86
 cmake --build --preset windows-x86 -j "$(nproc)"
 tools/windows/check-dll.sh "$build/virOdu.dll" "$build/tests/virodu_tests.exe" \
   "$build/tests/virodu_box_probe.exe"
+echo "windows: build done at $((SECONDS - started)) s"
 
 export WINEPREFIX="$root/$build/wineprefix"
 export WINEARCH=win32
@@ -35,8 +37,10 @@ wineserver -p </dev/null >/dev/null 2>&1
 # Start Wine's own services now, not inside the first test, whose output
 # pipes they would otherwise hold open.
 "$wine" wineboot </dev/null >/dev/null 2>&1
+echo "windows: Wine prefix ready at $((SECONDS - started)) s"
 
 ctest --preset windows-x86
+echo "windows: tests done at $((SECONDS - started)) s"
 tools/windows/check-boxes.sh "$build/virOdu.dll" "$build/tests/virodu_box_probe.exe"
 
 echo "windows: done in $((SECONDS - started)) s"
