@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make libtinyxml2-dev libgtest-dev libgmock-dev googletest
-          nlohmann-json3-dev libpg-query-dev)
+          nlohmann-json3-dev libpg-query-dev python3-jsonschema)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

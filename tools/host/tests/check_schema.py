@@ -1,0 +1,27 @@
+#!/usr/bin/env python3
+"""The documented JSON Schema agrees with the host on the example and on a
+few models that the host refuses (the host's own checks are tested in C++)."""
+import json
+import sys
+
+import jsonschema
+
+schema_path, example_path = sys.argv[1], sys.argv[2]
+validator = jsonschema.Draft202012Validator(json.load(open(schema_path)))
+validator.check_schema(validator.schema)
+validator.validate(json.load(open(example_path)))
+
+stmt = {"type": 1, "file": "a", "line": 1}
+refused = {
+    "unknown field": {"version": 1, "statements": [dict(stmt, col=2)]},
+    "fractional kind": {"version": 1, "statements": [dict(stmt, nodes=[{"kind": 14.5}])]},
+    "kind as string": {"version": 1, "statements": [dict(stmt, nodes=[{"kind": "14"}])]},
+    "sql without type 16": {"version": 1, "statements": [dict(stmt, sql="x")]},
+    "type 16 without sql": {"version": 1, "statements": [dict(stmt, type=16)]},
+    "null target": {"version": 1, "statements": [dict(stmt, nodes=[{"kind": 14, "target": None}])]},
+    "other version": {"version": 2, "statements": []},
+}
+wrong = [name for name, model in refused.items() if validator.is_valid(model)]
+if wrong:
+    sys.exit("the schema accepts what the host refuses: " + ", ".join(wrong))
+print("schema agrees with the host")
