@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/setup.sh
+tools/setup.sh >&2
 mkdir -p build
 log=build/run-example.log
 if ! { cmake --preset default && cmake --build --preset default -j "$(nproc)" --target virodu-host; } >"$log" 2>&1; then
