@@ -30,7 +30,13 @@ if [ ! -f "$src_list" ]; then
   $sudo tee "$src_list" >/dev/null <<'SOURCES'
 Types: deb-src
 URIs: http://deb.debian.org/debian
-Suites: bookworm
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SOURCES
@@ -47,10 +53,12 @@ fi
 if ((${#missing[@]})); then apt_install "${missing[@]}"; fi
 
 mkdir -p "$deps"
+# A changed toolchain (compiler, runtime flags) rebuilds both libraries.
+toolchain_id=$(sha1sum <"$toolchain" | cut -c1-12)
 
 # tinyxml2: the source package of the installed libtinyxml2-dev's version.
 tinyxml2_version=$(dpkg-query -W -f='${source:Version}' libtinyxml2-dev)
-tinyxml2_stamp="$prefix/.tinyxml2-$tinyxml2_version"
+tinyxml2_stamp="$prefix/.tinyxml2-$tinyxml2_version-$toolchain_id"
 if [ ! -f "$tinyxml2_stamp" ]; then
   rm -rf "$deps/tinyxml2-src" "$deps/tinyxml2-build"
   mkdir -p "$deps/tinyxml2-src"
@@ -70,12 +78,13 @@ if [ ! -f "$tinyxml2_stamp" ]; then
     -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
   cmake --build "$deps/tinyxml2-build" -j "$(nproc)" >/dev/null
   cmake --install "$deps/tinyxml2-build" >/dev/null
+  rm -f "$prefix"/.tinyxml2-*
   touch "$tinyxml2_stamp"
 fi
 
 # GoogleTest and GMock from the sources that Debian's googletest installs.
 gtest_version=$(dpkg-query -W -f='${Version}' googletest)
-gtest_stamp="$prefix/.googletest-$gtest_version"
+gtest_stamp="$prefix/.googletest-$gtest_version-$toolchain_id"
 if [ ! -f "$gtest_stamp" ]; then
   rm -rf "$deps/googletest-build"
   cmake -S /usr/src/googletest -B "$deps/googletest-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
@@ -83,5 +92,6 @@ if [ ! -f "$gtest_stamp" ]; then
     -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
   cmake --build "$deps/googletest-build" -j "$(nproc)" >/dev/null
   cmake --install "$deps/googletest-build" >/dev/null
+  rm -f "$prefix"/.googletest-*
   touch "$gtest_stamp"
 fi

@@ -39,7 +39,7 @@ wineserver -p </dev/null >/dev/null 2>&1
 "$wine" wineboot </dev/null >/dev/null 2>&1
 echo "windows: Wine prefix ready at $((SECONDS - started)) s"
 
-ctest --preset windows-x86
+ctest --preset windows-x86 --no-tests=error
 echo "windows: tests done at $((SECONDS - started)) s"
 tools/windows/check-boxes.sh "$build/virOdu.dll" "$build/tests/virodu_box_probe.exe"
 
