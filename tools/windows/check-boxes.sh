@@ -90,7 +90,7 @@ for row in "${cases[@]}"; do
 
   status=0
   VIRODU_WINEDEBUG=+relay "$wine" "$probe" "$windows_folder\\virOdu.dll" "$language" \
-    >"$folder.out" 2>"$folder.trace" || status=$?
+    </dev/null >"$folder.out" 2>"$folder.trace" || status=$?
   # Thread id prefix, pointer values and return address vary from run to run.
   mapfile -t actual < <(sed -nE '/^[0-9a-f]+:Call user32\.MessageBoxA\(/{
       s/^[0-9a-f]+://; s/ ret=[0-9a-f]+$//; s/,[0-9a-f]{8} "/,PTR "/g; p}' "$folder.trace")

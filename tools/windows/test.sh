@@ -28,9 +28,9 @@ stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
 stop_wine
 rm -rf "$WINEPREFIX"
-"$wine" wineboot --init >/dev/null 2>&1
+"$wine" wineboot --init </dev/null >/dev/null 2>&1
 # The relay trace, when asked for, shows MessageBoxA calls and nothing else.
-"$wine" reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ /d user32.MessageBoxA /f \
+"$wine" reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ /d user32.MessageBoxA /f </dev/null \
   >/dev/null 2>&1
 wineserver -w
 wineserver -p </dev/null >/dev/null 2>&1
@@ -39,8 +39,8 @@ wineserver -p </dev/null >/dev/null 2>&1
 "$wine" wineboot </dev/null >/dev/null 2>&1
 echo "windows: Wine prefix ready at $((SECONDS - started)) s"
 
-ctest --preset windows-x86 --no-tests=error
+ctest --preset windows-x86 --no-tests=error </dev/null
 echo "windows: tests done at $((SECONDS - started)) s"
-tools/windows/check-boxes.sh "$build/virOdu.dll" "$build/tests/virodu_box_probe.exe"
+tools/windows/check-boxes.sh "$build/virOdu.dll" "$build/tests/virodu_box_probe.exe" </dev/null
 
 echo "windows: done in $((SECONDS - started)) s"
