@@ -71,7 +71,10 @@ if [ ! -f "$tinyxml2_stamp" ]; then
     exit 1
   fi
   src=$(find "$deps/tinyxml2-src" -mindepth 1 -maxdepth 1 -type d -name 'tinyxml2-*' | head -n1)
-  [ -n "$src" ] && [ -f "$src/tinyxml2.cpp" ] || { echo "setup: no tinyxml2 sources unpacked" >&2; exit 1; }
+  if [ -z "$src" ] || [ ! -f "$src/tinyxml2.cpp" ]; then
+    echo "setup: no tinyxml2 sources unpacked" >&2
+    exit 1
+  fi
   # Static: it is linked into virOdu.dll, which must not need a tinyxml2 DLL.
   cmake -S "$src" -B "$deps/tinyxml2-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -Dtinyxml2_BUILD_TESTING=OFF \
