@@ -95,6 +95,7 @@ TEST(Lister, Cases) {
         stmt.sql = c.sql;
         program.stmts.push_back(std::move(stmt));
         program.tableEnd = c.tableEnd;
+        program.callLimit = 100000;  // far above any case: beyond it, the lister loops
         fake::FakeHost host(std::move(program));
         fake::PluginFolder folder{std::string(kNoRules)};
         IReport* report = folder.regist(host).report;

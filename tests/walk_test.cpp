@@ -37,10 +37,19 @@ constexpr const char* kWalkConfig =
     "<Key code=\"sql\"><attribute param=\"1\" package=\"\" class=\"\" flag=\"0\"/></Key>"
     "</Functions>";
 
+constexpr std::size_t kCallLimit = 100000;  // far above any shallow case: beyond it, the walk loops
+
+fake::Program limited(fake::Program program, std::size_t limit = kCallLimit) {
+    program.callLimit = limit;
+    return program;
+}
+
 // The plug-in loaded from its own folder for one case, bound to the case's host.
 struct Loaded {
     explicit Loaded(fake::Program program, const char* config = kWalkConfig)
-        : host(std::move(program)), folder(std::string(config)), report(folder.regist(host).report) {
+        : host(program.callLimit != 0 ? std::move(program) : limited(std::move(program))),
+          folder(std::string(config)),
+          report(folder.regist(host).report) {
         host.clearRecord();
     }
     fake::FakeHost host;
@@ -311,6 +320,7 @@ struct DeepOutcome {
 DeepOutcome deepRun(const std::string& callName, const std::function<void(const std::function<void()>&)>& onThread) {
     fake::Program p;
     p.record = false;
+    p.callLimit = 7 * kDeep;  // the walk makes about 6 calls a level
     p.stmts.push_back(stmt({}));
     p.stmts[0].nodes.push_back(fake::nested(kDeep, fake::call(callName)));
     Loaded plugin(std::move(p));
@@ -457,6 +467,22 @@ TEST(FakeHostLedger, ReportsWrongHandBacks) {
              box.release(cursor);
          },
          "not a child cursor of this node"},
+        {"cursor advanced again after next_child said nothing is left",
+         [](IHost&, IStmt&, INode& box) {
+             INode* cursor = box.first_child();
+             box.next_child(cursor);
+             box.next_child(cursor);
+             box.release(cursor);
+         },
+         "advanced past its end"},
+        {"cursor read after next_child said nothing is left",
+         [](IHost&, IStmt&, INode& box) {
+             INode* cursor = box.first_child();
+             box.next_child(cursor);
+             cursor->get_kind();
+             box.release(cursor);
+         },
+         "after its end"},
     };
     for (const Misuse& c : cases) {
         SCOPED_TRACE(c.name);

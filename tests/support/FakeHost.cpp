@@ -1,5 +1,7 @@
 #include "tests/support/FakeHost.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <utility>
@@ -119,8 +121,16 @@ struct FakeHost::Impl {
     void record(const std::string& object, const std::string& what) {
         ++callCount;
         std::string call = object + "." + what;
+        if (program.callLimit != 0 && callCount > program.callLimit) abortLooping(call);
         digest.add(call);
         if (program.record) calls.push_back(std::move(call));
+    }
+
+    [[noreturn]] void abortLooping(const std::string& call) const {
+        std::fprintf(stderr, "fake host: more than %zu calls, the last %s: the plug-in seems to loop\n",
+                     program.callLimit, call.c_str());
+        for (std::size_t i = 0; i < errors.size() && i < 10; ++i) std::fprintf(stderr, "  %s\n", errors[i].c_str());
+        std::abort();
     }
 
     void checkAlive(const Object* o, const std::string& label, const char* operation) {
@@ -228,7 +238,11 @@ public:
             impl_.errors.push_back(label() + ".next_child: not a child cursor of this node");
             return impl_.program.childEnd;
         }
-        if (c->index_ + 1 >= c->siblings_->size()) return impl_.program.childEnd;
+        if (c->ended_) impl_.errors.push_back(label() + ".next_child(" + c->label() + "): cursor advanced past its end");
+        if (c->index_ + 1 >= c->siblings_->size()) {
+            c->ended_ = true;
+            return impl_.program.childEnd;
+        }
         ++c->index_;
         c->node_ = &(*c->siblings_)[c->index_];
         return 0;
@@ -263,7 +277,11 @@ public:
             impl_.errors.push_back(label() + ".next_table: not a table cursor of this root");
             return impl_.program.tableEnd;
         }
-        if (c->index_ + 1 >= sql_->tables.size()) return impl_.program.tableEnd;
+        if (c->ended_) impl_.errors.push_back(label() + ".next_table: cursor advanced past its end");
+        if (c->index_ + 1 >= sql_->tables.size()) {
+            c->ended_ = true;
+            return impl_.program.tableEnd;
+        }
         ++c->index_;
         return 0;
     }
@@ -275,6 +293,7 @@ private:
 
     void enter(const std::string& what) {
         impl_.checkAlive(this, label(), what.c_str());
+        if (ended_) impl_.errors.push_back(label() + "." + what + " on a cursor after its end");
         impl_.record(label(), what);
     }
 
@@ -288,6 +307,7 @@ private:
     const std::vector<Node>* siblings_ = nullptr;
     const Sql* sql_ = nullptr;
     std::size_t index_ = 0;
+    bool ended_ = false;  // a cursor whose next_child or next_table has said that nothing is left
 };
 
 // A statement of the program (given to the callback) or one made by parse_sql.

@@ -67,6 +67,9 @@ struct Program {
     std::size_t rounds = 1;        // for_stmt offers the statements this many times over
     bool record = true;            // keep the call record (off for very long runs)
     bool swallowStmtFailures = false;  // for_stmt alone gives 0 although a callback failed
+    // Nonzero: a call beyond this many ends the process with a message, so
+    // that a plug-in caught in a loop fails its test instead of hanging it.
+    std::size_t callLimit = 0;
 };
 
 struct LogLine {
