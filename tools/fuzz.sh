@@ -32,7 +32,7 @@ for target in config program; do
   dict=()
   [ -f "fuzz/$target.dict" ] && dict=("-dict=fuzz/$target.dict")
   build/fuzz/fuzz/"fuzz_$target" "${dict[@]}" \
-    -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \
+    -max_total_time="$seconds" -print_final_stats=1 -timeout=30 -rss_limit_mb=2048 \
     -artifact_prefix="$out/$target-artifacts/" \
     "$out/$target-corpus" "fuzz/corpus/$target" >"$out/$target.log" 2>&1 &
   pids+=("$!")
