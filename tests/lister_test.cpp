@@ -1,4 +1,4 @@
-// The table lister (Part 4.2), reached through a statement of SQL type: which
+// The table lister, reached through a statement of SQL type: which
 // host calls each root gives, the "Table:" line before each report, and the
 // cursor handed back before the root. The lister's road from a parsed
 // argument is in matcher_test.cpp.

@@ -1,8 +1,8 @@
-// The call matcher (Part 4.1), driven through a config.xml and a walk over one
-// call: for each path of its path table, the host calls in order, the node
+// The call matcher, driven through a config.xml and a walk over one
+// call: for each path a matching rule can take, the host calls in order, the node
 // handed back and when, the reports and the result. Then the failure's climb
 // up the walk, the statement ordinal, details too long for their buffer, and
-// one end-to-end case along "The road of one call".
+// one end-to-end case from config.xml to the reported table.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -356,9 +356,9 @@ TEST(Matcher, DetailOver255CharactersIsCutTo255AndStillWritten) {
     }
 }
 
-// The Overview's "road of one call": statement 3 holds, inside a container, a
+// One call end to end: statement 3 holds, inside a container, a
 // call that config.xml lists with param 1 and flag 0.
-TEST(Matcher, RoadOfOneCall) {
+TEST(Matcher, OneCallFromConfigToReportedTable) {
     const std::vector<Key> keys = {{"executeQuery",
                                     {{"1", "java.sql", "Statement", "0"}}}};
     fake::Node call = fake::call("executeQuery", "java.sql", "Statement");

@@ -1,4 +1,4 @@
-// The walk of a run (Part 2.1): modes, readiness, statement ordinals, which
+// The walk of a run: modes, readiness, statement ordinals, which
 // nodes are opened, the failure lines that climb from a call to execute, and
 // nesting far deeper than any thread stack would allow a recursive walk.
 // Each case's expected value is the fake host's record of every call made.
