@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 #include <tinyxml2.h>
 
+#include <sys/mman.h>
+
 #include <memory>
 
 #include "bench/LeanHost.h"
@@ -108,9 +110,30 @@ void loadRead(benchmark::State& state) {
     }
 }
 
+// Not a floor either: what the kernel takes to hand out as many fresh pages
+// as the loaded table fills. Every timed build keeps its table, so each one
+// pays this; the floor's document reuses the memory of the one before.
+void freshPages(benchmark::State& state) {
+    LoadCase& c = loadCase();
+    const auto bytes = static_cast<std::size_t>(fact("load/table_bytes"));
+    constexpr std::size_t kPage = 4096;
+    for (auto _ : state) {
+        void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) {
+            state.SkipWithError("mmap failed");
+            break;
+        }
+        auto* bytesAt = static_cast<volatile unsigned char*>(memory);
+        for (std::size_t at = 0; at < bytes; at += kPage) bytesAt[at] = 1;
+        munmap(memory, bytes);
+    }
+    benchmark::DoNotOptimize(c.error);
+}
+
 BENCHMARK(loadPlugin)->Name("load/plugin")->Iterations(kLoadsPerRepetition)->Unit(benchmark::kMillisecond);
 BENCHMARK(loadFloor)->Name("load/floor")->Iterations(kLoadsPerRepetition)->Unit(benchmark::kMillisecond);
 BENCHMARK(loadRead)->Name("load/read")->Iterations(kLoadsPerRepetition)->Unit(benchmark::kMillisecond);
+BENCHMARK(freshPages)->Name("load/fresh_pages")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace bench

@@ -91,6 +91,8 @@ void summary(const MedianReporter& r) {
     std::printf("  of which reading every name and value that the loader needs (LoadFile, then each Name and\n"
                 "  Value once): %.2f ms, %.3f x the floor; building the table: %.2f ms\n",
                 read * 1e3, read / floor, (plugin - read) * 1e3);
+    std::printf("  of the building, the kernel's first touch of as many fresh pages as the table fills\n"
+                "  (measured alone): %.2f ms\n", r.seconds("load/fresh_pages") * 1e3);
     std::printf("  table memory: %.1f bytes per rule (%.2f MB heap in use after the first load, minus before)\n",
                 fact("load/table_bytes") / fact("load/rules"), fact("load/table_bytes") / 1e6);
 
