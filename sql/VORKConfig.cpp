@@ -2,10 +2,14 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string_view>
+#include <utility>
 
 #include "platform/Platform.h"
 
@@ -19,14 +23,14 @@ constexpr std::uint32_t kHighestFlag = 4;
 
 constexpr const char* kChineseLanguage = "Chinese";
 
-constexpr const char* kRootName = "Functions";
-constexpr const char* kKeyName = "Key";
-constexpr const char* kCodeName = "code";
-constexpr const char* kRuleName = "attribute";
-constexpr const char* kParamName = "param";
-constexpr const char* kPackageName = "package";
-constexpr const char* kClassName = "class";
-constexpr const char* kFlagName = "flag";
+constexpr std::string_view kRootName = "Functions";
+constexpr std::string_view kKeyName = "Key";
+constexpr std::string_view kCodeName = "code";
+constexpr std::string_view kRuleName = "attribute";
+constexpr std::string_view kParamName = "param";
+constexpr std::string_view kPackageName = "package";
+constexpr std::string_view kClassName = "class";
+constexpr std::string_view kFlagName = "flag";
 
 // Warning captions, English beside Chinese. The Chinese ones are code page 936
 // (GBK) bytes, escaped so that the source file's own encoding cannot change them.
@@ -51,22 +55,41 @@ constexpr const char* kBadPathMessage = "Module path is error!";
 constexpr const char* kNoAttributeMessage = "Attribute is null!";
 constexpr const char* kNoCodeMessage = "Function code is null!";
 
-bool named(const char* name, const char* expected) { return std::strcmp(name, expected) == 0; }
+bool named(std::string_view name, std::string_view expected) { return name == expected; }
 
 FuncRule readRule(const tinyxml2::XMLElement& element) {
     FuncRule rule;
     for (const tinyxml2::XMLAttribute* a = element.FirstAttribute(); a != nullptr; a = a->Next()) {
-        if (named(a->Name(), kParamName)) {
+        const std::string_view name = a->Name();
+        if (name == kParamName) {
             rule.param = toInt32(a->Value());
-        } else if (named(a->Name(), kPackageName)) {
+        } else if (name == kPackageName) {
             rule.package = a->Value();
-        } else if (named(a->Name(), kClassName)) {
+        } else if (name == kClassName) {
             rule.className = a->Value();
-        } else if (named(a->Name(), kFlagName)) {
+        } else if (name == kFlagName) {
             rule.flag = toInt32(a->Value());
         }
     }
     return rule;
+}
+
+// The rules of one Key in file order, those with a flag out of range dropped.
+RuleList readRules(const tinyxml2::XMLElement& key) {
+    std::size_t elements = 0;
+    for (const tinyxml2::XMLElement* e = key.FirstChildElement(); e != nullptr; e = e->NextSiblingElement()) {
+        if (named(e->Name(), kRuleName)) ++elements;
+    }
+    RuleList rules;
+    rules.reserve(elements);  // one allocation per Key, and no slack kept for the table's life
+    for (const tinyxml2::XMLElement* e = key.FirstChildElement(); e != nullptr; e = e->NextSiblingElement()) {
+        if (!named(e->Name(), kRuleName)) continue;
+        FuncRule rule = readRule(*e);
+        // Read unsigned, so that every negative flag is out of range too.
+        if (static_cast<std::uint32_t>(rule.flag) > kHighestFlag) continue;
+        rules.push_back(std::move(rule));
+    }
+    return rules;
 }
 
 }  // namespace
@@ -132,6 +155,11 @@ int VORKConfig::loadConfig() {
 }
 
 int VORKConfig::parseFunctions(const tinyxml2::XMLElement* root) {
+    // Keys are gathered in file order and go into the table in name order, each
+    // at its end: inserted as they come, every Key of a large file would cost a
+    // descent through a tree too big for the cache.
+    std::vector<std::pair<std::string, RuleList>> keys;
+    int result = 0;
     for (const tinyxml2::XMLElement* key = root->FirstChildElement(); key != nullptr;
          key = key->NextSiblingElement()) {
         if (!named(key->Name(), kKeyName)) continue;
@@ -139,25 +167,31 @@ int VORKConfig::parseFunctions(const tinyxml2::XMLElement* root) {
         const tinyxml2::XMLAttribute* code = key->FirstAttribute();
         if (code == nullptr) {
             writeLog(kNoAttributeMessage, "", kSourceFile, __LINE__);
-            return -1;
+            result = -1;
+            break;
         }
         if (!named(code->Name(), kCodeName)) {
             writeLog(kNoCodeMessage, "", kSourceFile, __LINE__);
-            return -1;
+            result = -1;
+            break;
         }
-        // A new code gets its entry even when it yields no rule; a known one
-        // collects the rules of every Key that names it, in file order.
-        RuleList& rules = funcTable[code->Value()];
-        for (const tinyxml2::XMLElement* element = key->FirstChildElement(); element != nullptr;
-             element = element->NextSiblingElement()) {
-            if (!named(element->Name(), kRuleName)) continue;
-            FuncRule rule = readRule(*element);
-            // Read unsigned, so that every negative flag is out of range too.
-            if (static_cast<std::uint32_t>(rule.flag) > kHighestFlag) continue;
-            rules.push_back(std::move(rule));
+        keys.emplace_back(code->Value(), readRules(*key));
+    }
+
+    // The Keys before a bad one stay. Equal codes keep their file order, so a
+    // known code collects the rules of every Key that names it in file order,
+    // and a new one gets its entry even when it yields no rule.
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [name, rules] : keys) {
+        const std::size_t before = funcTable.size();
+        RuleList& entry = funcTable.try_emplace(funcTable.end(), std::move(name))->second;
+        if (funcTable.size() != before) {
+            entry = std::move(rules);
+        } else {
+            entry.insert(entry.end(), std::make_move_iterator(rules.begin()), std::make_move_iterator(rules.end()));
         }
     }
-    return 0;
+    return result;
 }
 
 const RuleList* VORKConfig::findRules(const std::string& name) const {
