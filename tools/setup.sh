@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the native build, its tests and the
-# reference host need, when any is missing. Safe to run again.
+# reference host need, and any further ones named as arguments, when any is
+# missing. Safe to run again.
+#   tools/setup.sh                  the build's own packages
+#   tools/setup.sh valgrind         those and valgrind
 set -euo pipefail
 
 packages=(cmake g++ make libtinyxml2-dev libgtest-dev libgmock-dev googletest
-          nlohmann-json3-dev libpg-query-dev python3-jsonschema)
+          nlohmann-json3-dev libpg-query-dev python3-jsonschema "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

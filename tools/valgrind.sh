@@ -10,11 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/setup.sh
-if ! command -v valgrind >/dev/null; then
-  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get install -y -qq --no-install-recommends valgrind
-fi
+tools/setup.sh valgrind
 
 cmake -S . -B build/valgrind -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIRODU_BUILD_TOOLS=OFF >/dev/null
 cmake --build build/valgrind -j "$(nproc)" --target virOdu virodu_tests
