@@ -18,17 +18,8 @@ elif [ -n "${1:-}" ]; then
   seconds="$1"
 fi
 
-tools/setup.sh
 # clang, and libFuzzer with the sanitizer runtimes of that clang.
-missing=()
-for p in clang libclang-rt-14-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+tools/setup.sh clang libclang-rt-14-dev
 
 cmake --preset fuzz -DVIRODU_BUILD_TESTS=OFF >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" --target fuzz_config fuzz_program
