@@ -22,7 +22,6 @@
 #include "tests/support/Module.h"
 
 #if !defined(_WIN32)
-#include <dlfcn.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -597,21 +596,6 @@ TEST(ConfigLoad, AFolderNamedConfigXmlGivesTheReadError) {
 // ---------------------------------------------------------------------------
 // Module paths that do not leave room for config.xml
 
-RegistReportFn openModule(const std::string& path) {
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) throw std::runtime_error(std::string("cannot load ") + path + ": " + dlerror());
-    auto regist = reinterpret_cast<RegistReportFn>(dlsym(module, "registReport"));
-    if (regist == nullptr) throw std::runtime_error("no registReport in " + path);
-    return regist;
-}
-
-// Report objects are never destroyed; like a host, keep them reachable to the end.
-IReport* kept(IReport* report) {
-    static auto* reports = new std::vector<IReport*>;
-    reports->push_back(report);
-    return report;
-}
-
 const std::string kModuleName = fs::path(fake::builtModulePath()).filename().string();
 const std::string kGoodConfig = R"(<Functions><Key code="f"><attribute param="1"/></Key></Functions>)";
 
@@ -647,7 +631,7 @@ TEST(ConfigModulePath, TheFullPathOfConfigXmlMustFitThePathBuffer) {
         std::ofstream(folder / configName, std::ios::binary) << kGoodConfig;
 
         fake::FakeHost host(probeProgram({{"f", "", ""}}));
-        IReport* report = kept(openModule((folder / kModuleName).string())(&host));
+        IReport* report = fake::keep(fake::openModule((folder / kModuleName).string())(&host));
         ASSERT_NE(report, nullptr);
         EXPECT_THAT(loadRecord(host), ElementsAreArray(c.loadCalls));
         EXPECT_THAT(runProbes(*report, host, {{"f", "", ""}}), ElementsAreArray({c.outcome}));
@@ -667,10 +651,10 @@ TEST(ConfigModulePath, AWorkingFolderThatCannotAnchorARelativeModulePath) {
         fs::copy_file(fake::builtModulePath(), folder / kModuleName);
         std::ofstream(folder / "config.xml") << kGoodConfig;
         if (chdir(folder.c_str()) != 0) return std::string("cannot enter ") + folder.string();
-        const RegistReportFn regist = openModule("./" + kModuleName);
+        const RegistReportFn regist = fake::openModule("./" + kModuleName);
         fs::remove_all(folder);
         fake::FakeHost host(probeProgram({}));
-        regist(&host);
+        fake::keep(regist(&host));
         return joined(host.calls());
     });
     EXPECT_EQ(gone, "host.write_log(Module path is null!|)\n");
@@ -687,9 +671,9 @@ TEST(ConfigModulePath, AWorkingFolderThatCannotAnchorARelativeModulePath) {
         }
         fs::copy_file(fake::builtModulePath(), kModuleName);
         std::ofstream("config.xml") << kGoodConfig;
-        const RegistReportFn regist = openModule("./" + kModuleName);
+        const RegistReportFn regist = fake::openModule("./" + kModuleName);
         fake::FakeHost host(probeProgram({}));
-        regist(&host);
+        fake::keep(regist(&host));
         unlink(kModuleName.c_str());
         unlink("config.xml");
         for (; depth > 0; --depth) {

@@ -43,20 +43,6 @@ fs::path freshFolder() {
     }
 }
 
-RegistReportFn openModule(const std::string& path) {
-#if defined(_WIN32)
-    HMODULE module = LoadLibraryA(path.c_str());
-    if (module == nullptr) throw std::runtime_error("cannot load " + path);
-    auto fn = reinterpret_cast<RegistReportFn>(reinterpret_cast<void*>(GetProcAddress(module, "registReport")));
-#else
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) throw std::runtime_error(std::string("cannot load ") + path + ": " + dlerror());
-    auto fn = reinterpret_cast<RegistReportFn>(dlsym(module, "registReport"));
-#endif
-    if (fn == nullptr) throw std::runtime_error("no registReport in " + path);
-    return fn;
-}
-
 // Runs `body` with standard error going to a file, and gives what was written.
 template <typename Body>
 std::string captureStderr(Body body) {
@@ -87,6 +73,25 @@ std::string captureStderr(Body body) {
 
 std::string builtModulePath() { return VIRODU_MODULE_PATH; }
 
+RegistReportFn openModule(const std::string& path) {
+#if defined(_WIN32)
+    HMODULE module = LoadLibraryA(path.c_str());
+    if (module == nullptr) throw std::runtime_error("cannot load " + path);
+    auto fn = reinterpret_cast<RegistReportFn>(reinterpret_cast<void*>(GetProcAddress(module, "registReport")));
+#else
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) throw std::runtime_error(std::string("cannot load ") + path + ": " + dlerror());
+    auto fn = reinterpret_cast<RegistReportFn>(dlsym(module, "registReport"));
+#endif
+    if (fn == nullptr) throw std::runtime_error("no registReport in " + path);
+    return fn;
+}
+
+IReport* keep(IReport* report) {
+    keptReports().push_back(report);
+    return report;
+}
+
 PluginFolder::PluginFolder(const std::optional<std::string>& config) {
     const fs::path folder = freshFolder();
     folder_ = folder.string();
@@ -112,7 +117,7 @@ Registration PluginFolder::regist(IHost& host) {
     if (registReport_ == nullptr) registReport_ = openModule(modulePath_);
     Registration result;
     result.boxes = captureStderr([&] { result.report = registReport_(&host); });
-    keptReports().push_back(result.report);
+    keep(result.report);
     return result;
 }
 

@@ -37,4 +37,12 @@ private:
 // The path of the module as built.
 std::string builtModulePath();
 
+// Opens the module at `path` as a host does and gives its registReport;
+// throws when it does not load or has no such export. Never unloaded.
+RegistReportFn openModule(const std::string& path);
+
+// Keeps a report object reachable until the process ends, as a host that
+// never destroys it would, so that leak checkers count only real losses.
+IReport* keep(IReport* report);
+
 }  // namespace fake
