@@ -70,14 +70,6 @@ void expectBoxes(const Loaded& loaded, const std::string& expected) {
 #endif
 }
 
-fake::Program oneStatement(std::vector<fake::Node> nodes) {
-    fake::Program program;
-    fake::Stmt stmt;
-    stmt.nodes = std::move(nodes);
-    program.stmts.push_back(std::move(stmt));
-    return program;
-}
-
 std::string attributeRule(const std::string& attributes) { return "<attribute " + attributes + "/>"; }
 
 std::string key(const std::string& code, const std::string& rules) {
@@ -139,7 +131,7 @@ TEST(HostileTexts, MebibyteNamesPackagesClassesAndArguments) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Loaded loaded(config, oneStatement({c.call}));
+        Loaded loaded(config, fake::oneStatement({c.call}));
         EXPECT_THAT(loaded.loadLog, IsEmpty());
         expectBoxes(loaded, "");
         EXPECT_EQ(loaded.run(), 0);
@@ -175,7 +167,7 @@ TEST(HostileTables, HundredThousandRulesUnderOneName) {
     fake::Node first = probe("f", "p0", "", "x");
     fake::Node last = probe("f", "p" + std::to_string(kRules - 1), "", "x");
     fake::Node none = probe("f", "p" + std::to_string(kRules), "", "x");
-    Loaded loaded(functions(key("f", rules)), oneStatement({first, last, none}));
+    Loaded loaded(functions(key("f", rules)), fake::oneStatement({first, last, none}));
     EXPECT_THAT(loaded.loadLog, IsEmpty());
     EXPECT_EQ(loaded.run(), 0);
     EXPECT_THAT(loaded.host.reports(), ElementsAre("t/1", "t/" + std::to_string(1 + (kRules - 1) % 4)));
@@ -197,7 +189,7 @@ TEST(HostileTables, TwoHundredThousandKeys) {
         reports.push_back("t/" + std::to_string(1 + i % 4));
     }
     calls.push_back(probe("k" + std::to_string(kKeys), "", "", "x"));  // one past the last: absent
-    Loaded loaded(functions(keys), oneStatement(calls));
+    Loaded loaded(functions(keys), fake::oneStatement(calls));
     EXPECT_THAT(loaded.loadLog, ElementsAre("Attribute is null!"));
     EXPECT_EQ(loaded.run(), 0);
     EXPECT_THAT(loaded.host.reports(), ElementsAreArray(reports));
@@ -259,7 +251,7 @@ TEST(HostileFiles, NestingEncodingsAndGarbage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Loaded loaded(c.config, oneStatement({probe("f", "", "", "x")}));
+        Loaded loaded(c.config, fake::oneStatement({probe("f", "", "", "x")}));
         EXPECT_THAT(loaded.loadLog, IsEmpty());
         expectBoxes(loaded, c.caption.empty() ? "" : loaded.box(c.caption));
         EXPECT_EQ(loaded.run(), 0);

@@ -67,14 +67,6 @@ struct Loaded {
     IReport* report;
 };
 
-fake::Program oneStatement(std::vector<fake::Node> nodes) {
-    fake::Program p;
-    fake::Stmt s;
-    s.nodes = std::move(nodes);
-    p.stmts.push_back(std::move(s));
-    return p;
-}
-
 fake::Node argument(const std::string& label, std::optional<fake::Sql> sql = std::nullopt) {
     fake::Node a = fake::arg("text of " + label, std::move(sql));
     a.label = label;
@@ -265,7 +257,7 @@ TEST(Matcher, PathTable) {
     };
     for (const MatcherCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Loaded plugin(oneStatement({c.call}), c.keys);
+        Loaded plugin(fake::oneStatement({c.call}), c.keys);
         EXPECT_EQ(plugin.report->execute(0), c.result);
         EXPECT_THAT(plugin.host.calls(),
                     ElementsAreArray(kWalkToCall + c.calls + (c.result == 0 ? Calls{} : kClimbToExecute)));
@@ -287,7 +279,7 @@ TEST(Matcher, MissingNodeClimbsTheWalk) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fake::Node inner = fake::container(235, {c.call}, "inner");
-        Loaded plugin(oneStatement({fake::container(124, {inner}, "outer")}), {{"run", {c.rule}}});
+        Loaded plugin(fake::oneStatement({fake::container(124, {inner}, "outer")}), {{"run", {c.rule}}});
         EXPECT_EQ(plugin.report->execute(0), -1);
         EXPECT_THAT(plugin.host.logMessages(),
                     ElementsAre("The parameter is NULL!", "everyNode fail!", "everyNode fail!", "for_node fail!",
@@ -305,7 +297,7 @@ TEST(Matcher, LinesComeFromVORKFunc) {
     unmatched.label = "unmatched";
     fake::Node overCount = run(0);
     overCount.label = "overCount";
-    Loaded plugin(oneStatement({unmatched, overCount, run()}), {{"run", {{"1", "p", "C", "0"}}}});
+    Loaded plugin(fake::oneStatement({unmatched, overCount, run()}), {{"run", {{"1", "p", "C", "0"}}}});
     EXPECT_EQ(plugin.report->execute(0), 0);
     EXPECT_THAT(plugin.host.logMessages(), ElementsAre("No matches.", "Parameter configuration error!", "run"));
     for (const fake::LogLine& line : plugin.host.logs()) {
@@ -347,7 +339,7 @@ TEST(Matcher, DetailOver255CharactersIsCutTo255AndStillWritten) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Loaded plugin(oneStatement({run(2, package, className)}), {{"run", {c.rule}}});
+        Loaded plugin(fake::oneStatement({run(2, package, className)}), {{"run", {c.rule}}});
         EXPECT_EQ(plugin.report->execute(0), 0);
         ASSERT_EQ(plugin.host.logs().size(), 1u);
         EXPECT_EQ(plugin.host.logs()[0].message, c.message);

@@ -41,6 +41,14 @@ Node arg(std::string text, std::optional<Sql> sql) {
     return n;
 }
 
+Program oneStatement(std::vector<Node> nodes) {
+    Program program;
+    Stmt stmt;
+    stmt.nodes = std::move(nodes);
+    program.stmts.push_back(std::move(stmt));
+    return program;
+}
+
 Sql tables(std::vector<std::string> names) {
     Sql s;
     s.tables = std::move(names);

@@ -85,6 +85,8 @@ Node container(int subkind, std::vector<Node> children, std::string label = "");
 Node leaf(int kind, int subkind = 0, std::string label = "");
 Node arg(std::string text, std::optional<Sql> sql = std::nullopt);
 Sql tables(std::vector<std::string> names);
+// A program of one statement (type 0) holding `nodes`.
+Program oneStatement(std::vector<Node> nodes);
 // `depth` containers, one inside the other, around `innermost`, built without
 // recursion: labelled "level1" (outermost) to "level<depth>", of subkind 124 at
 // odd levels and 235 at even ones.
