@@ -38,6 +38,8 @@ struct ModelNode {
     NodeRun children;
     NodeRun arguments;
     std::uint32_t target = kNoNode;
+    std::int32_t line = 0;    // the node's own source line; 0: the statement's
+    std::int32_t column = 0;  // 1-based; 0: unknown
 };
 
 constexpr std::int32_t kSqlStatementType = 16;  // carries SQL text instead of nodes

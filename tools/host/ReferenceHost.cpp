@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "tools/host/HostObjects.h"
-#include "tools/host/SqlTables.h"
+#include "tools/host/sql/SqlTables.h"
 
 namespace host {
 namespace {

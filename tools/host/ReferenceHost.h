@@ -16,6 +16,7 @@
 #include "host/IHost.h"
 #include "tools/host/HandBackLedger.h"
 #include "tools/host/ProgramModel.h"
+#include "tools/host/sql/SqlTables.h"
 
 namespace host {
 
@@ -27,6 +28,17 @@ struct TableReport {
     std::uint32_t name;       // index into RunRecord::names
     std::int32_t category;
     std::uint32_t statement;  // 1-based ordinal
+    Access access = Access::Unknown;
+    std::int32_t line = 0;    // the SQL argument's line when known; 0: the statement's
+    std::int32_t column = 0;
+};
+
+// SQL that no grammar could read, told once per text.
+struct UnparsedSql {
+    std::uint32_t statement;  // 1-based ordinal
+    std::int32_t line = 0;    // the argument's line when known; 0: the statement's
+    std::string reason;       // the parser's message
+    std::string text;         // the first 200 characters
 };
 
 struct FlagReport {
@@ -42,6 +54,7 @@ struct RunRecord {
     std::vector<std::string> names;  // distinct table names, in order of first report
     std::vector<TableReport> tables;
     std::vector<FlagReport> flags;
+    std::vector<UnparsedSql> unparsed;
 };
 
 class HostNode;

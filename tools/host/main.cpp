@@ -9,7 +9,7 @@
 #include "tools/host/ModuleLoader.h"
 #include "tools/host/ProgramModel.h"
 #include "tools/host/ReferenceHost.h"
-#include "tools/host/RunReport.h"
+#include "tools/host/output/RunReport.h"
 
 namespace {
 

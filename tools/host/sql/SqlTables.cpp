@@ -1,4 +1,4 @@
-#include "tools/host/SqlTables.h"
+#include "tools/host/sql/SqlTables.h"
 
 #include <algorithm>
 #include <cctype>

@@ -9,6 +9,14 @@
 
 namespace host {
 
+// How a statement uses a table it names.
+enum class Access {
+    Unknown,
+    Read,
+    Write,  // the target of INSERT, UPDATE, DELETE, MERGE, TRUNCATE, COPY FROM, SELECT INTO, CREATE TABLE AS
+    Ddl,    // CREATE, ALTER, DROP
+};
+
 // Every table reference of `sql`, in source order, one entry per reference:
 // "relname", or "schemaname.relname" (and "catalog.schema.relname") as
 // written. Unquoted names come back folded to lower case, as the database

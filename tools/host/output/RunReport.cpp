@@ -1,4 +1,4 @@
-#include "tools/host/RunReport.h"
+#include "tools/host/output/RunReport.h"
 
 #include <algorithm>
 #include <set>

@@ -1,0 +1,22 @@
+// The return types of the library calls that the default configuration's
+// receivers come from, for every language in one table: what a careful reader
+// knows of DataSource.getConnection or sqlite3.connect without the library's
+// source. A front end asks when a receiver is the result of a call whose
+// callee's type it resolved but whose declaration is not in the scanned sources.
+#pragma once
+#include <optional>
+#include <string_view>
+
+namespace host::frontend {
+
+struct TypeName {
+    std::string_view package;    // Java package, Python module, Go import path
+    std::string_view className;  // "" for a module-level function's owner
+};
+
+// The type that `method` called on `owner` returns, or nullopt when the table
+// does not know it. For a module-level function (Python's sqlite3.connect, Go's
+// sql.Open) `owner` is the module with an empty class name.
+std::optional<TypeName> libraryReturnType(std::string_view language, TypeName owner, std::string_view method);
+
+}  // namespace host::frontend
