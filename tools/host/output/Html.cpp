@@ -5,6 +5,7 @@
 
 #include "tools/host/output/Escape.h"
 #include "tools/host/output/SvgPicture.h"
+#include "tools/host/output/TextCut.h"
 #include "tools/host/output/UseGrid.h"
 
 namespace host {
@@ -15,6 +16,7 @@ namespace {
 constexpr const char* kContentSecurityPolicy =
     "default-src 'none'; style-src 'unsafe-inline'; img-src data:; base-uri 'none'; form-action 'none'";
 constexpr const char* kTitle = "virOdu report";
+constexpr std::size_t kMatrixHeaderChars = 32;
 
 constexpr const char* kStyle = R"(
 :root{--ink:#1f2933;--muted:#616e7c;--line:#d9e2ec;--band:#f5f7fa;--read:#2f6fb3;--write:#c4541b;--rw:#7b4fc4;--ddl:#5f6b7a;--other:#9aa5b1}
@@ -172,9 +174,9 @@ void matrixSection(Page& page, const UseGrid& grid) {
     }
     page << "<div class=\"scroll\"><table class=\"matrix\"><thead><tr><th>File</th>";
     for (std::string_view t : grid.tables) {
-        page << "<th class=\"v\"><span>";
-        page.text(t);
-        page << "</span></th>";
+        // Long names would make the header taller than the matrix: cut, with the whole name as tooltip.
+        page << "<th class=\"v\" title=\"" << htmlEscape(t) << "\"><span>"
+             << htmlEscape(cutText(validUtf8(t), kMatrixHeaderChars, false)) << "</span></th>";
     }
     page << "</tr></thead><tbody>\n";
     for (std::uint32_t f = 0; f < grid.files.size(); ++f) {

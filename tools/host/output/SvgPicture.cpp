@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "tools/host/output/Escape.h"
+#include "tools/host/output/TextCut.h"
 
 namespace host {
 namespace {
@@ -18,31 +19,7 @@ constexpr double kGutter = 420;       // px between the two columns of dots
 constexpr double kLabelGap = 8;       // px between a dot and its label
 constexpr double kDotRadius = 3.5;
 // Written as UTF-8 bytes so that the source's own encoding does not matter.
-constexpr const char* kEllipsis = "\xE2\x80\xA6";
 constexpr const char* kArrow = "\xE2\x86\x92";
-
-bool leadByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
-
-std::size_t codePoints(const std::string& utf8) {
-    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), leadByte));
-}
-
-// Where code point `index` of valid UTF-8 text starts.
-std::size_t byteOffset(const std::string& utf8, std::size_t index) {
-    std::size_t seen = 0;
-    for (std::size_t at = 0; at < utf8.size(); ++at)
-        if (leadByte(utf8[at]) && seen++ == index) return at;
-    return utf8.size();
-}
-
-// The first (or, for `keepEnd`, the last) `limit` characters of valid UTF-8
-// text, with an ellipsis where it was cut.
-std::string cut(const std::string& utf8, std::size_t limit, bool keepEnd) {
-    const std::size_t n = codePoints(utf8);
-    if (n <= limit) return utf8;
-    if (keepEnd) return kEllipsis + utf8.substr(byteOffset(utf8, n - (limit - 1)));
-    return utf8.substr(0, byteOffset(utf8, limit - 1)) + kEllipsis;
-}
 
 std::string number(double v) {
     char buffer[32];
@@ -71,11 +48,11 @@ std::string svgPicture(const UseGrid& grid) {
     std::vector<std::string> fileLabels, tableLabels;
     std::size_t fileWidest = 1, tableWidest = 1;
     for (std::string_view f : grid.files) {
-        fileLabels.push_back(cut(validUtf8(f), kFileChars, true));
+        fileLabels.push_back(cutText(validUtf8(f), kFileChars, true));
         fileWidest = std::max(fileWidest, codePoints(fileLabels.back()));
     }
     for (std::size_t t = 0; t < grid.tables.size(); ++t) {
-        const std::string name = cut(validUtf8(grid.tables[t]), kTableChars - 6, false);
+        const std::string name = cutText(validUtf8(grid.tables[t]), kTableChars - 6, false);
         tableLabels.push_back(name + " (" + std::to_string(grid.tableTotals[t].total()) + ")");
         tableWidest = std::max(tableWidest, codePoints(tableLabels.back()));
     }

@@ -20,6 +20,7 @@
 #include "tools/host/output/Escape.h"
 #include "tools/host/output/Html.h"
 #include "tools/host/output/Sarif.h"
+#include "tools/host/output/TextCut.h"
 #include "tools/host/tests/RecordBuilder.h"
 
 namespace host {
@@ -91,6 +92,22 @@ TEST(Escape, EachFormatQuotesItsOwnSpecialCharacters) {
 
     EXPECT_EQ(uriPath("src/a b#?%.java"), "src/a%20b%23%3F%25.java");
     EXPECT_EQ(uriPath("caf\xC3\xA9/\xFF"), "caf%C3%A9/%EF%BF%BD");
+}
+
+TEST(TextCut, CutsWholeCharactersAndMarksTheCut) {
+    const struct {
+        std::string in;
+        std::size_t limit;
+        bool keepEnd;
+        std::string out;
+    } cases[] = {
+        {"orders", 6, false, "orders"},
+        {"orders", 5, false, "orde\xE2\x80\xA6"},
+        {"src/a/B.java", 8, true, "\xE2\x80\xA6" "/B.java"},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 3, false, "\xC3\xA9\xC3\xA9\xE2\x80\xA6"},
+        {"\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97", 2, true, "\xE2\x80\xA6\xE5\xAD\x97"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cutText(c.in, c.limit, c.keepEnd), c.out) << c.in << " " << c.limit;
 }
 
 TEST(Occurrences, ViaAndCalleeFollowTheStatement) {
