@@ -1,5 +1,6 @@
 #include "tools/host/output/Sarif.h"
 
+#include <cstring>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +18,7 @@ using json = nlohmann::ordered_json;
 
 constexpr const char* kSchema = "https://docs.oasis-open.org/sarif/sarif/v2.1.0/errata01/os/schemas/sarif-schema-2.1.0.json";
 constexpr const char* kRootBase = "SRCROOT";
+constexpr const char* kResultsHere = "@results@";
 
 // One rule per kind of result; results refer to them by index, so the order
 // here is the order of Rule below.
@@ -92,9 +94,11 @@ json artifactLocation(std::string_view file, const std::filesystem::path& root) 
     return {{"uri", uri}, {"uriBaseId", kRootBase}};
 }
 
+// Results go out one at a time, each on a line of its own: a log of a
+// million results held as one document would take gigabytes.
 class Results {
 public:
-    explicit Results(const std::filesystem::path& root) : root_(root) {}
+    Results(std::FILE* out, const std::filesystem::path& root) : out_(out), root_(root) {}
 
     // `properties` must already hold valid UTF-8.
     void add(Rule rule, const std::string& message, Place place, std::int32_t column, json properties) {
@@ -111,13 +115,20 @@ public:
             result["locations"] = json::array({{{"physicalLocation", std::move(physical)}}});
         }
         result["properties"] = std::move(properties);
-        list_.push_back(std::move(result));
+        const std::string line = (first_ ? "\n" : ",\n") + std::string(kResultIndent, ' ') + result.dump();
+        std::fwrite(line.data(), 1, line.size(), out_);
+        first_ = false;
     }
-    json list() const { return list_; }
+    // Ends the last result's line; nothing when there was none.
+    void finish() {
+        if (!first_) std::fprintf(out_, "\n%*s", kResultIndent - 2, "");
+    }
 
 private:
+    static constexpr int kResultIndent = 8;  // where results stand in the log's indentation
+    std::FILE* out_;
     std::filesystem::path root_;
-    json list_ = json::array();
+    bool first_ = true;
 };
 
 json invocation(const RunOutcome& outcome) {
@@ -132,7 +143,23 @@ json invocation(const RunOutcome& outcome) {
 }  // namespace
 
 void printSarif(std::FILE* out, const ReportInput& input) {
-    Results results(input.root);
+    json run{{"tool",
+              {{"driver",
+                {{"name", "virOdu"},
+                 {"version", VIRODU_VERSION},
+                 {"semanticVersion", VIRODU_VERSION},
+                 {"rules", rules()}}}}}};
+    if (!input.root.empty()) run["originalUriBaseIds"] = {{kRootBase, {{"uri", rootUri(input.root)}}}};
+    run["invocations"] = json::array({invocation(input.outcome)});
+    // The results stream in where this stand-in is; it is the log's last
+    // value, and no text of the scanned program is in the log around it.
+    run["results"] = kResultsHere;
+    const json log{{"$schema", kSchema}, {"version", "2.1.0"}, {"runs", json::array({std::move(run)})}};
+    const std::string frame = log.dump(2);
+    const std::size_t at = frame.rfind(std::string("\"") + kResultsHere + "\"");
+    std::fprintf(out, "%s[", frame.substr(0, at).c_str());
+
+    Results results(out, input.root);
     for (const Occurrence& o : occurrences(input.model, input.record)) {
         const std::string table = validUtf8(o.table);
         const char* access = accessName(o.access);
@@ -165,18 +192,8 @@ void printSarif(std::FILE* out, const ReportInput& input) {
     for (const OutputWarning& w : input.warnings)
         results.add(kWarningRule, w.message, Place{w.file, w.line}, 0, json::object());
 
-    json run{{"tool",
-              {{"driver",
-                {{"name", "virOdu"},
-                 {"version", VIRODU_VERSION},
-                 {"semanticVersion", VIRODU_VERSION},
-                 {"rules", rules()}}}}}};
-    if (!input.root.empty()) run["originalUriBaseIds"] = {{kRootBase, {{"uri", rootUri(input.root)}}}};
-    run["invocations"] = json::array({invocation(input.outcome)});
-    run["results"] = results.list();
-    const json log{{"$schema", kSchema}, {"version", "2.1.0"}, {"runs", json::array({std::move(run)})}};
-    const std::string text = log.dump(2);
-    std::fprintf(out, "%s\n", text.c_str());
+    results.finish();
+    std::fprintf(out, "]%s\n", frame.substr(at + std::strlen(kResultsHere) + 2).c_str());
 }
 
 }  // namespace host
