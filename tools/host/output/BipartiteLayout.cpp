@@ -109,10 +109,11 @@ public:
             if (current.crossings < best.crossings) best = current;
         }
         for (int pass = 0; pass < kSwapPasses && best.crossings > 0; ++pass) {
-            const bool swapped = swapNeighbours(best.left, left_, rowsOf(best.right)) |
-                                 swapNeighbours(best.right, right_, rowsOf(best.left));
+            // Both columns get their pass, whatever the first one did.
+            const bool swappedLeft = swapNeighbours(best.left, left_, rowsOf(best.right));
+            const bool swappedRight = swapNeighbours(best.right, right_, rowsOf(best.left));
             best.crossings = crossings(best);
-            if (!swapped) break;
+            if (!swappedLeft && !swappedRight) break;
         }
         return best;
     }
