@@ -53,6 +53,7 @@ svg.picture path.r{stroke:var(--read)}svg.picture path.w{stroke:var(--write)}svg
 svg.picture path.d{stroke:var(--ddl)}svg.picture path.u{stroke:var(--other)}
 svg.picture circle{fill:var(--ink)}
 svg.picture .table.r circle{fill:var(--read)}svg.picture .table.w circle{fill:var(--write)}svg.picture .table.rw circle{fill:var(--rw)}
+svg.picture .table.d circle{fill:var(--ddl)}svg.picture .table.u circle{fill:var(--other)}
 svg.picture:hover path{stroke-opacity:.12}
 svg.picture .file:hover path{stroke-opacity:1}
 svg.picture .file:hover text{font-weight:700}
@@ -85,7 +86,7 @@ public:
     // "file:line" as a link to the line in the source file; "-" outside any file.
     Page& place(Place p) {
         if (p.file.empty()) return *this << "-";
-        const bool absolute = !p.file.empty() && p.file.front() == '/';
+        const bool absolute = p.file.front() == '/';
         std::string href = (absolute ? "file://" : linkBase_) + uriPath(p.file);
         if (p.line > 0) href += "#L" + std::to_string(p.line);
         *this << "<a class=\"mono\" href=\"" << htmlEscape(href) << "\">";
