@@ -155,7 +155,7 @@ def check_example(binary, host, model, workdir):
     curves = sum(1 for t, a in dom.elements if t == "path")
     if curves != len(cells):
         failures.append(f"{curves} curves in the picture for {len(cells)} file and table pairs")
-    if len(dom.svg_texts) != len(files_of) + len({f for f, _ in cells}):
+    if len(dom.svg_texts) != len(per_table) + len({f for f, _ in cells}):  # a label per table and per file
         failures.append(f"picture labels {dom.svg_texts}")
     return failures
 
