@@ -9,6 +9,10 @@ set -euo pipefail
 
 packages=(cmake g++ make libtinyxml2-dev libgtest-dev libgmock-dev googletest
           nlohmann-json3-dev libpg-query-dev libtree-sitter-dev python3-jsonschema "$@")
+# The HTML page's test renders it in headless Chromium.
+packages+=(chromium fonts-dejavu-core)
+# The SARIF validator below is a .NET program: it needs ICU.
+packages+=(libicu72)
 missing=()
 # node and npm fetch the grammars; a machine may have them from elsewhere.
 command -v npm >/dev/null 2>&1 || packages+=(npm)
@@ -22,3 +26,15 @@ if ((${#missing[@]})); then
 fi
 
 "$(dirname "$0")/grammars.sh"
+
+# Microsoft's SARIF validator for the SARIF output's test: a self-contained
+# Linux binary inside its npm package, at a pinned version.
+sarif_multitool="@microsoft/sarif-multitool@5.7.0 @microsoft/sarif-multitool-linux@5.7.0"
+stamp=build/npm-tools/.sarif-multitool
+cd "$(dirname "$0")/.."
+if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$sarif_multitool" ]; then
+  npm install --silent --no-audit --no-fund --prefix build/npm-tools $sarif_multitool
+  # npm may skip the package's own install script, which marks the binary executable.
+  chmod u+x build/npm-tools/node_modules/@microsoft/sarif-multitool-linux/Sarif.Multitool
+  echo "$sarif_multitool" >"$stamp"
+fi

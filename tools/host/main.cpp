@@ -1,15 +1,20 @@
 // virodu-host: runs a report plug-in over a program model, the way the
 // analysis host does, and prints the tables that it reports.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/IReport.h"
 #include "tools/host/ModuleLoader.h"
 #include "tools/host/ProgramModel.h"
 #include "tools/host/ReferenceHost.h"
+#include "tools/host/output/Csv.h"
+#include "tools/host/output/Html.h"
 #include "tools/host/output/RunReport.h"
+#include "tools/host/output/Sarif.h"
 
 namespace {
 
@@ -21,7 +26,7 @@ constexpr std::size_t kMaxFaultsShown = 100;
 constexpr std::size_t kStderrBuffer = 1 << 16;
 
 constexpr const char* kUsage =
-    "usage: virodu-host [--plugin MODULE] [--format text|json] MODEL.json\n"
+    "usage: virodu-host [--plugin MODULE] [--format text|json|sarif|csv|html] [--html FILE] MODEL.json\n"
     "\n"
     "Loads the report plug-in MODULE (by default the virOdu module beside this\n"
     "program, or the one it was built with), calls its registReport with this\n"
@@ -32,13 +37,19 @@ constexpr const char* kUsage =
     "beside itself.\n"
     "\n"
     "  --plugin MODULE       the plug-in module to load\n"
-    "  --format text|json    readable text (default) or one JSON document\n"
+    "  --format FORMAT       text (default), json (one document), sarif (SARIF 2.1.0),\n"
+    "                        csv (one row per table reference) or html (one page)\n"
+    "  --html FILE           also write the HTML page to FILE\n"
     "  --help                this text\n"
     "\n"
     "The plug-in's log lines go to standard error as \"message | detail | file:line\".\n"
     "Exit status: 0 when the run gave 0, 1 when it gave -1 or the plug-in did not\n"
     "hand back what it was lent, 2 for bad usage, a bad model or a plug-in that\n"
-    "does not load.\n";
+    "does not load.\n"
+    "\n"
+    "File names in the model are relative to the model file's folder: SARIF's\n"
+    "SRCROOT and the HTML page's links start there. A page on standard output\n"
+    "links as if saved in that folder.\n";
 
 // Report objects are never destroyed; keeping the pointer here keeps it reachable.
 IReport* gReport = nullptr;
@@ -57,7 +68,8 @@ std::string defaultPlugin() {
 
 struct Options {
     std::string plugin;
-    bool json = false;
+    std::string format = "text";
+    std::string html;  // a file for the HTML page beside the chosen format
     std::string model;
 };
 
@@ -86,9 +98,13 @@ int parseArguments(int argc, char** argv, Options& options) {
             if (!takeValue()) return badInput("--plugin needs a module path (try --help)");
             options.plugin = value;
         } else if (arg == "--format") {
-            if (!takeValue()) return badInput("--format needs text or json (try --help)");
-            if (value != "text" && value != "json") return badInput("unknown format '" + value + "' (try --help)");
-            options.json = value == "json";
+            if (!takeValue()) return badInput("--format needs text, json, sarif, csv or html (try --help)");
+            if (value != "text" && value != "json" && value != "sarif" && value != "csv" && value != "html")
+                return badInput("unknown format '" + value + "' (try --help)");
+            options.format = value;
+        } else if (arg == "--html") {
+            if (!takeValue()) return badInput("--html needs a file name (try --help)");
+            options.html = value;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return badInput("unknown option '" + arg + "' (try --help)");
         } else if (haveModel) {
@@ -123,6 +139,9 @@ int main(int argc, char** argv) {
     gReport = registReport(&services);
     if (gReport == nullptr) return badInput(options.plugin + ": registReport gave no report object");
 
+    // Opened before the run, so that a page that cannot be written stops it early.
+    std::FILE* htmlFile = options.html.empty() ? nullptr : std::fopen(options.html.c_str(), "wb");
+    if (!options.html.empty() && htmlFile == nullptr) return badInput(options.html + ": " + std::strerror(errno));
     host::RunOutcome outcome;
     outcome.result = gReport->execute(kRunMode);
     outcome.faults = services.faults();
@@ -133,11 +152,25 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "virodu-host: ... and %zu more hand-back faults\n", outcome.faults.size() - kMaxFaultsShown);
     std::fflush(stderr);
 
-    if (options.json) {
+    // The model file names what a scan would have read: no front-end warnings.
+    const std::vector<host::OutputWarning> warnings;
+    const host::ReportInput input{model, services.record(), outcome, warnings,
+                                  std::filesystem::absolute(options.model).parent_path().lexically_normal()};
+    if (options.format == "json") {
         host::printJson(stdout, model, services.record(), outcome);
+    } else if (options.format == "sarif") {
+        host::printSarif(stdout, input);
+    } else if (options.format == "csv") {
+        host::printCsv(stdout, model, services.record());
+    } else if (options.format == "html") {
+        host::printHtml(stdout, input, "");
     } else {
         host::printText(stdout, model, services.record());
     }
     std::fflush(stdout);
+    if (htmlFile != nullptr) {
+        host::printHtml(htmlFile, input, host::htmlLinkBase(options.html, input.root));
+        if (std::fclose(htmlFile) != 0) return badInput(options.html + ": " + std::strerror(errno));
+    }
     return outcome.result == 0 && outcome.faults.empty() ? kExitRunGave0 : kExitRunGaveFailure;
 }
