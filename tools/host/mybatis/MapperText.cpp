@@ -191,7 +191,7 @@ AssembledStatement assembleStatement(const MapperNode& statement, const std::str
         const BoundSql bound = bindPlaceholders(assembler.content(statement, ns, {}, 0));
         branches = std::max(branches, assembler.mostBranches());
         for (const std::string& part : bound.nameParts) {
-            warnings.push_back({statement.line, part + " splices a name into the SQL at run time: its table cannot be read from the text"});
+            warnings.push_back({statement.line, splicedNameWarning(part)});
         }
         for (frontend::Warning& w : warnings) {
             if (seenWarnings.emplace(w.line, w.message).second) result.warnings.push_back(std::move(w));

@@ -66,4 +66,12 @@ MapperDocument readMapper(std::string_view text) {
     return doc;
 }
 
+std::optional<MapperNode> readScript(std::string_view text, std::int32_t line) {
+    tinyxml2::XMLDocument xml(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (xml.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS || xml.RootElement() == nullptr) return std::nullopt;
+    MapperNode node = convert(*xml.RootElement());
+    node.line = line;
+    return node;
+}
+
 }  // namespace host::mybatis

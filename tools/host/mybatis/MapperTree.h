@@ -38,4 +38,8 @@ struct MapperDocument {
 // parser's line and nothing else.
 MapperDocument readMapper(std::string_view text);
 
+// A MyBatis annotation's `<script>...</script>` value as a statement element
+// (tag "script") at `line`; nullopt when it is not well-formed XML.
+std::optional<MapperNode> readScript(std::string_view text, std::int32_t line);
+
 }  // namespace host::mybatis

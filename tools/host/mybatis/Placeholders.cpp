@@ -72,4 +72,8 @@ BoundSql bindPlaceholders(std::string_view text) {
     return result;
 }
 
+std::string splicedNameWarning(std::string_view part) {
+    return std::string(part) + " splices a name into the SQL at run time: its table cannot be read from the text";
+}
+
 }  // namespace host::mybatis

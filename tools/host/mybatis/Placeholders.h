@@ -19,4 +19,7 @@ struct BoundSql {
 
 BoundSql bindPlaceholders(std::string_view text);
 
+// The warning for one of BoundSql::nameParts.
+std::string splicedNameWarning(std::string_view part);
+
 }  // namespace host::mybatis
