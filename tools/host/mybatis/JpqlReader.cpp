@@ -154,7 +154,8 @@ private:
                 pos_ += 2;
             }
             if (pos_ < toks_.size() && toks_[pos_].kind == Tok::Close) ++pos_;
-        } else if (pos_ < toks_.size() && toks_[pos_].kind == Tok::Ident && !isClauseWord(toks_[pos_])) {
+        } else if (pos_ < toks_.size() && toks_[pos_].kind == Tok::Ident) {
+            // Right after FROM or JOIN a word is a name even when it is a keyword: entities are called Order.
             pathOrEntity(s);
         } else {
             return;  // a subquery in FROM, or text we do not read: its own FROM is met by the scan
