@@ -22,6 +22,7 @@ struct JavaField {
     std::string elementType;  // the simple name of its type, or of its last type argument (List<OrderItem>: OrderItem)
     std::string targetEntity; // targetEntity = X.class of its association annotation, "" when none
     std::vector<TableName> joinTables;  // @JoinTable, @CollectionTable
+    bool association = false; // @OneToMany, @ManyToOne, @OneToOne, @ManyToMany: its target is an entity
 };
 
 struct JavaClass {

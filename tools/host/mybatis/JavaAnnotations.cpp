@@ -23,6 +23,7 @@ enum class Role {
     Table,
     JoinTable,        // @JoinTable and @CollectionTable
     Association,      // @OneToMany and friends: may name targetEntity
+    ElementCollection,  // may name targetClass
     Inheritance,
 };
 
@@ -66,8 +67,8 @@ constexpr std::array<KnownName, 40> kKnownNames = {{
     {"javax.persistence.OneToOne", Role::Association},
     {"jakarta.persistence.ManyToMany", Role::Association},
     {"javax.persistence.ManyToMany", Role::Association},
-    {"jakarta.persistence.ElementCollection", Role::Association},
-    {"javax.persistence.ElementCollection", Role::Association},
+    {"jakarta.persistence.ElementCollection", Role::ElementCollection},
+    {"javax.persistence.ElementCollection", Role::ElementCollection},
     {"jakarta.persistence.Inheritance", Role::Inheritance},
     {"javax.persistence.Inheritance", Role::Inheritance},
     {"org.hibernate.query.Query", Role::None},
@@ -321,7 +322,8 @@ private:
                 if (role == Role::JoinTable) {
                     TableName t = tableName(a);
                     if (!t.name.empty()) prototype.joinTables.push_back(t);
-                } else if (role == Role::Association) {
+                } else if (role == Role::Association || role == Role::ElementCollection) {
+                    prototype.association = prototype.association || role == Role::Association;
                     const auto args = arguments(a);
                     for (const char* key : {"targetEntity", "targetClass"}) {
                         auto it = args.find(key);
@@ -512,9 +514,10 @@ private:
 }  // namespace
 
 bool mentionsQueriesOrEntities(std::string_view text) {
-    static constexpr std::array<std::string_view, 12> kMarks = {
+    // @SelectProvider and its kind start like the annotations they stand beside.
+    static constexpr std::array<std::string_view, 11> kMarks = {
         "@Select", "@Insert", "@Update", "@Delete", "@Query", "@Named", "@Entity", "@Table",
-        "@JoinTable", "@MappedSuperclass", "Provider", "createQuery"};
+        "@JoinTable", "@MappedSuperclass", "createQuery"};
     for (std::string_view m : kMarks) {
         if (text.find(m) != std::string_view::npos) return true;
     }

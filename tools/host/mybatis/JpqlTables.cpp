@@ -104,8 +104,11 @@ private:
             const std::string& target = f->targetEntity.empty() ? f->elementType : f->targetEntity;
             k = entities_.classNamed(target);
             if (k != nullptr && k->entity) add(sqlTableName(entities_.table(*k)));
-            // An embeddable or a basic type lives in its owner's table (or the collection table added above).
-            if (k == nullptr && f->joinTables.empty()) {
+            if (k == nullptr && f->association) {
+                out_.warnings.push_back(where + ": its target entity " + target + " is not declared in the scanned sources; reported under its name");
+                add(sqlTableName(TableName{"", "", target}));
+            } else if (k == nullptr && f->joinTables.empty()) {
+                // An embeddable or a basic type lives in its owner's table (or the collection table added above).
                 out_.warnings.push_back(where + ": its type " + target + " is not declared in the scanned sources; no table for it");
             }
         }

@@ -35,7 +35,7 @@ import javax.persistence.Table;
 import javax.persistence.Inheritance;
 import javax.persistence.InheritanceType;
 @Entity(name = "Item") @Table(name = "ORDER_ITEMS") class OrderItemEntity { Long id; OrderEntity order; }
-@Entity class Customer { Long id; }
+@Entity class Customer { Long id; @javax.persistence.OneToMany java.util.List<Card> cards; }
 @Entity class VipCustomer extends Customer { }
 @Entity class Tag { }
 @Embeddable class Address { String city; }
@@ -69,6 +69,10 @@ TEST(JpqlToTables, QueriesNameTheirEntitiesTables) {
         {"SELECT v FROM OrderEntity o JOIN TREAT(o.customer AS VipCustomer) v", "sales.orders,customer", {}},
         {"SELECT o FROM Order o JOIN o.lines l", "order",
          {"4: @Query: entity Order is not declared in the scanned sources; reported under its name"}},
+        {"SELECT c FROM OrderEntity o JOIN o.customer c JOIN c.wallet w", "sales.orders,customer",
+         {"4: @Query: c.wallet: Customer has no field wallet in the scanned sources"}},
+        {"SELECT w FROM Customer c JOIN c.cards w", "customer,card",
+         {"4: @Query: c.cards: its target entity Card is not declared in the scanned sources; reported under its name"}},
         {"SELECT o FROM OrderEntity o JOIN o.missing m", "sales.orders",
          {"4: @Query: o.missing: OrderEntity has no field missing in the scanned sources"}},
         {"SELECT 1", "", {"4: @Query: the JPQL names no entity that could be read"}},
