@@ -75,6 +75,10 @@ constexpr std::array<KnownName, 40> kKnownNames = {{
     {"org.hibernate.Session", Role::None},
 }};
 
+// Bounds on recursion over the tree, against hostile nesting.
+constexpr int kMaxWalkDepth = 512;
+constexpr int kMaxExpressionDepth = 256;
+
 Role roleOf(std::string_view qualified) {
     for (const KnownName& k : kKnownNames) {
         if (k.name == qualified) return k.role;
@@ -144,7 +148,9 @@ private:
         return packageName_.empty() ? std::string(name) : packageName_ + "." + std::string(name);
     }
 
-    void walk(TSNode n) {
+    void walk(TSNode n, int depth = 0) {
+        // Annotations and queries never sit this deep; a hostile file's nesting must not take the stack.
+        if (depth > kMaxWalkDepth) return;
         const std::string_view t = type(n);
         if (t == "package_declaration") {
             if (ts_node_named_child_count(n) > 0) packageName_ = std::string(text(ts_node_named_child(n, 0)));
@@ -155,7 +161,7 @@ private:
             return;
         }
         if (t == "class_declaration" || t == "interface_declaration" || t == "enum_declaration" || t == "record_declaration") {
-            klass(n);
+            klass(n, depth);
             return;
         }
         if (t == "field_declaration" || t == "constant_declaration") fieldDeclaration(n);
@@ -163,18 +169,18 @@ private:
             const TSNode name = field(n, "name");
             const std::string outer = method_;
             method_ = ts_node_is_null(name) ? "" : std::string(text(name));
-            walkChildren(n);
+            walkChildren(n, depth);
             method_ = outer;
             return;
         }
         if (t == "annotation") annotation(n);
         if (t == "method_invocation") invocation(n);
-        walkChildren(n);
+        walkChildren(n, depth);
     }
 
-    void walkChildren(TSNode n) {
+    void walkChildren(TSNode n, int depth) {
         const std::uint32_t count = ts_node_named_child_count(n);
-        for (std::uint32_t i = 0; i < count; ++i) walk(ts_node_named_child(n, i));
+        for (std::uint32_t i = 0; i < count; ++i) walk(ts_node_named_child(n, i), depth + 1);
     }
 
     void import(TSNode n) {
@@ -198,7 +204,7 @@ private:
         }
     }
 
-    void klass(TSNode n) {
+    void klass(TSNode n, int depth) {
         JavaClass c;
         const TSNode name = field(n, "name");
         c.name = ts_node_is_null(name) ? "" : std::string(text(name));
@@ -218,7 +224,7 @@ private:
             const TSNode child = ts_node_named_child(n, i);
             if (type(child) == "modifiers") classAnnotations(child);
         }
-        walkChildren(n);
+        walkChildren(n, depth);
         class_ = outer;
         isInterface_ = outerIsInterface;
     }
@@ -365,19 +371,33 @@ private:
         return std::string(simpleName(text(typeNode)));
     }
 
+    bool isConcatenation(TSNode n) const {
+        if (ts_node_is_null(n) || type(n) != "binary_expression") return false;
+        const TSNode op = field(n, "operator");
+        return !ts_node_is_null(op) && text(op) == "+";
+    }
+
     // The pieces of a string expression; what is not a string, a constant or `+` is unknown.
-    StringExpr expression(TSNode n) const {
+    StringExpr expression(TSNode n, int depth = 0) const {
+        if (ts_node_is_null(n) || depth > kMaxExpressionDepth) return {Piece{Piece::Kind::Unknown, ""}};
         const std::string_view t = type(n);
         if (t == "string_literal") return {Piece{Piece::Kind::Literal, literal(n)}};
-        if (t == "parenthesized_expression" && ts_node_named_child_count(n) == 1) return expression(ts_node_named_child(n, 0));
-        if (t == "binary_expression") {
-            const TSNode op = field(n, "operator");
-            if (!ts_node_is_null(op) && text(op) == "+") {
-                StringExpr left = expression(field(n, "left"));
-                StringExpr right = expression(field(n, "right"));
-                left.insert(left.end(), right.begin(), right.end());
-                return left;
+        if (t == "parenthesized_expression" && ts_node_named_child_count(n) == 1) return expression(ts_node_named_child(n, 0), depth + 1);
+        if (isConcatenation(n)) {
+            // `a + b + c` leans left: walk its spine in a loop, so that a long
+            // concatenation costs no stack.
+            std::vector<TSNode> rights;
+            TSNode left = n;
+            while (isConcatenation(left)) {
+                rights.push_back(field(left, "right"));
+                left = field(left, "left");
             }
+            StringExpr out = expression(left, depth + 1);
+            for (auto it = rights.rbegin(); it != rights.rend(); ++it) {
+                StringExpr right = expression(*it, depth + 1);
+                out.insert(out.end(), right.begin(), right.end());
+            }
+            return out;
         }
         if (t == "identifier") return {Piece{Piece::Kind::Constant, std::string(text(n))}};
         if (t == "field_access") {

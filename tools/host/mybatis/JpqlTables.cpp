@@ -9,6 +9,8 @@
 namespace host::mybatis {
 namespace {
 
+constexpr int kMaxForwardReferences = 64;
+
 std::string quotedPart(std::string_view part) {
     if (part.size() >= 2 && (part.front() == '"' || part.front() == '`') && part.back() == part.front()) {
         part = part.substr(1, part.size() - 2);
@@ -55,7 +57,8 @@ private:
     // The class that source `i` ranges over (null when unknown), its tables added on the way.
     const JavaClass* resolve(std::size_t i, int depth) {
         if (auto done = resolved_.find(i); done != resolved_.end()) return done->second;
-        if (depth > static_cast<int>(q_.sources.size())) return nullptr;  // variables that refer to each other
+        // Variables that refer to each other, or a chain of forward references too long to follow on the stack.
+        if (depth > kMaxForwardReferences) return nullptr;
         JpqlSource s = q_.sources[i];
         // A subquery before its outer FROM (in SELECT) joins from a variable declared later.
         if (!s.entity.empty() && s.entity.find('.') != std::string::npos) {

@@ -104,5 +104,24 @@ TEST(JavaAnnotationFrontEnd, ProvidersAreFlaggableCalls) {
     }
 }
 
+// Hostile nesting must cost neither the stack nor the rest of the file.
+TEST(JavaAnnotationFrontEnd, DeepNestingAndLongConcatenations) {
+    const std::size_t n = 100000;
+    std::string terms;
+    for (std::size_t i = 0; i < n; ++i) terms += " + \"\"";
+    const std::string source = kMyBatis + "interface M {\n  @Select(" + std::string(n, '(') + "\"x\"" + std::string(n, ')') +
+                               ") void deep();\n  @Select(\"SELECT * FROM orders\"" + terms + ") void flat();\n}";
+    auto frontEnd = makeJavaAnnotationFrontEnd();
+    const auto models = runFrontEnd(*frontEnd, {{"shop/M.java", source}});
+    EXPECT_EQ(describe(models[0]).back(), "5: orders: SELECT * FROM orders");
+
+    std::string xml = "<mapper namespace=\"m\"><select id=\"a\">SELECT * FROM orders</select><sql id=\"f\">";
+    for (std::size_t i = 0; i < n; ++i) xml += "<if test=\"x\">";
+    auto mapperFrontEnd = makeMapperFrontEnd();
+    const auto mapperModels = runFrontEnd(*mapperFrontEnd, {{"deep.xml", xml}});
+    EXPECT_TRUE(mapperModels[0].statements.empty());
+    EXPECT_EQ(mapperModels[0].warnings.size(), 1u);
+}
+
 }  // namespace
 }  // namespace host::mybatis
