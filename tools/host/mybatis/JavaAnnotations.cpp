@@ -1,4 +1,8 @@
+// The tree is walked by hand, not with queries: what an annotation means
+// depends on the class it sits in (its constants, whether it is an entity) and
+// on the imports above it.
 #include "tools/host/mybatis/JavaAnnotations.h"
+#include "tools/host/mybatis/JavaAnnotationNames.h"
 
 #include <tree_sitter/api.h>
 
@@ -10,90 +14,9 @@ extern "C" const TSLanguage* tree_sitter_java();
 namespace host::mybatis {
 namespace {
 
-// What an annotation or call means here, by its qualified name.
-enum class Role {
-    None,
-    MyBatisSql,       // @Select and friends: value is SQL
-    MyBatisProvider,  // @SelectProvider and friends: SQL built by a method
-    SpringJpaQuery,   // JPQL, or SQL with nativeQuery = true
-    SqlQuery,         // Spring Data JDBC and R2DBC, Room: value is SQL
-    NamedJpql,        // query is JPQL
-    NamedSql,         // query is SQL
-    Entity,
-    Table,
-    JoinTable,        // @JoinTable and @CollectionTable
-    Association,      // @OneToMany and friends: may name targetEntity
-    ElementCollection,  // may name targetClass
-    Inheritance,
-};
-
-struct KnownName {
-    std::string_view name;
-    Role role;
-};
-
-constexpr std::array<KnownName, 40> kKnownNames = {{
-    {"org.apache.ibatis.annotations.Select", Role::MyBatisSql},
-    {"org.apache.ibatis.annotations.Insert", Role::MyBatisSql},
-    {"org.apache.ibatis.annotations.Update", Role::MyBatisSql},
-    {"org.apache.ibatis.annotations.Delete", Role::MyBatisSql},
-    {"org.apache.ibatis.annotations.SelectProvider", Role::MyBatisProvider},
-    {"org.apache.ibatis.annotations.InsertProvider", Role::MyBatisProvider},
-    {"org.apache.ibatis.annotations.UpdateProvider", Role::MyBatisProvider},
-    {"org.apache.ibatis.annotations.DeleteProvider", Role::MyBatisProvider},
-    {"org.springframework.data.jpa.repository.Query", Role::SpringJpaQuery},
-    {"org.springframework.data.jdbc.repository.query.Query", Role::SqlQuery},
-    {"org.springframework.data.r2dbc.repository.Query", Role::SqlQuery},
-    {"androidx.room.Query", Role::SqlQuery},
-    {"jakarta.persistence.NamedQuery", Role::NamedJpql},
-    {"javax.persistence.NamedQuery", Role::NamedJpql},
-    {"org.hibernate.annotations.NamedQuery", Role::NamedJpql},
-    {"jakarta.persistence.NamedNativeQuery", Role::NamedSql},
-    {"javax.persistence.NamedNativeQuery", Role::NamedSql},
-    {"org.hibernate.annotations.NamedNativeQuery", Role::NamedSql},
-    {"jakarta.persistence.Entity", Role::Entity},
-    {"javax.persistence.Entity", Role::Entity},
-    {"jakarta.persistence.Table", Role::Table},
-    {"javax.persistence.Table", Role::Table},
-    {"jakarta.persistence.JoinTable", Role::JoinTable},
-    {"javax.persistence.JoinTable", Role::JoinTable},
-    {"jakarta.persistence.CollectionTable", Role::JoinTable},
-    {"javax.persistence.CollectionTable", Role::JoinTable},
-    {"jakarta.persistence.OneToMany", Role::Association},
-    {"javax.persistence.OneToMany", Role::Association},
-    {"jakarta.persistence.ManyToOne", Role::Association},
-    {"javax.persistence.ManyToOne", Role::Association},
-    {"jakarta.persistence.OneToOne", Role::Association},
-    {"javax.persistence.OneToOne", Role::Association},
-    {"jakarta.persistence.ManyToMany", Role::Association},
-    {"javax.persistence.ManyToMany", Role::Association},
-    {"jakarta.persistence.ElementCollection", Role::ElementCollection},
-    {"javax.persistence.ElementCollection", Role::ElementCollection},
-    {"jakarta.persistence.Inheritance", Role::Inheritance},
-    {"javax.persistence.Inheritance", Role::Inheritance},
-    {"org.hibernate.query.Query", Role::None},
-    {"org.hibernate.Session", Role::None},
-}};
-
 // Bounds on recursion over the tree, against hostile nesting.
 constexpr int kMaxWalkDepth = 512;
 constexpr int kMaxExpressionDepth = 256;
-
-Role roleOf(std::string_view qualified) {
-    for (const KnownName& k : kKnownNames) {
-        if (k.name == qualified) return k.role;
-    }
-    return Role::None;
-}
-
-// Packages whose createQuery takes JPQL or HQL: a file that imports none of
-// them calls some other createQuery (JDBI's takes SQL).
-bool isJpaPackage(std::string_view qualified) {
-    for (std::string_view p : {"jakarta.persistence", "javax.persistence", "org.hibernate"}) {
-        if (qualified.substr(0, p.size()) == p) return true;
-    }
-    return false;
-}
 
 std::string_view simpleName(std::string_view type) {
     if (const auto lt = type.find('<'); lt != std::string_view::npos) type = type.substr(0, lt);
