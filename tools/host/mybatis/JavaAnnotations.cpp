@@ -242,7 +242,8 @@ private:
         for (std::uint32_t i = 0; i < count; ++i) {
             const TSNode m = ts_node_named_child(n, i);
             if (type(m) != "modifiers") continue;
-            isFinal = isFinal || text(m).find("final") != std::string_view::npos;
+            const std::uint32_t tokens = ts_node_child_count(m);
+            for (std::uint32_t j = 0; j < tokens; ++j) isFinal = isFinal || type(ts_node_child(m, j)) == "final";
             const std::uint32_t mc = ts_node_named_child_count(m);
             for (std::uint32_t j = 0; j < mc; ++j) {
                 const TSNode a = ts_node_named_child(m, j);
