@@ -34,6 +34,7 @@ struct JavaClass {
     std::optional<TableName> table;  // @Table
     bool singleTableRoot = true;     // no @Inheritance, or strategy SINGLE_TABLE
     std::vector<JavaField> fields;
+    std::string repositoryDomain;    // a Spring Data repository's entity class (JpaRepository<Order, Long>: Order)
 };
 
 class EntityModel {

@@ -114,6 +114,7 @@ public:
                 continue;
             }
             if (item.kind == QueryItem::Kind::Jpql) {
+                if (item.classIndex != kNoClass) putEntityName(*text, data.classes[item.classIndex]);
                 JpqlSql sql = jpqlToSql(*text, entities_);
                 for (std::string& w : sql.warnings) model.warnings.push_back({item.line, label(item) + ": " + w});
                 if (!sql.sql) {
@@ -160,6 +161,17 @@ private:
             s.column = item.column;
             s.sql = std::move(t);
             model.statements.push_back(std::move(s));
+        }
+    }
+
+    // Spring Data writes a generic repository's queries against #{#entityName}, the entity of the repository.
+    void putEntityName(std::string& jpql, const JavaClass& repository) const {
+        static constexpr std::string_view kEntityName = "#{#entityName}";
+        if (repository.repositoryDomain.empty()) return;
+        const JavaClass* domain = entities_.classNamed(repository.repositoryDomain);
+        const std::string name = domain != nullptr && domain->entity ? domain->entityName : repository.repositoryDomain;
+        for (std::size_t at = jpql.find(kEntityName); at != std::string::npos; at = jpql.find(kEntityName, at + name.size())) {
+            jpql.replace(at, kEntityName.size(), name);
         }
     }
 

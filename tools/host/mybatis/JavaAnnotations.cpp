@@ -136,6 +136,7 @@ private:
                                             : data_.classes[outer].qualifiedName + "." + c.name;
         const TSNode super = field(n, "superclass");
         if (!ts_node_is_null(super) && ts_node_named_child_count(super) > 0) c.superclass = std::string(simpleName(text(ts_node_named_child(super, 0))));
+        c.repositoryDomain = repositoryDomain(n);
         const bool outerIsInterface = isInterface_;
         isInterface_ = type(n) == "interface_declaration";
         data_.classes.push_back(std::move(c));
@@ -150,6 +151,26 @@ private:
         walkChildren(n, depth);
         class_ = outer;
         isInterface_ = outerIsInterface;
+    }
+
+    // The first type argument of an extended ...Repository<T, ID>, the entity that Spring Data's #{#entityName} names.
+    std::string repositoryDomain(TSNode declaration) const {
+        const std::uint32_t count = ts_node_named_child_count(declaration);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const TSNode extends = ts_node_named_child(declaration, i);
+            if (type(extends) != "extends_interfaces" || ts_node_named_child_count(extends) == 0) continue;
+            const TSNode list = ts_node_named_child(extends, 0);
+            const std::uint32_t types = ts_node_named_child_count(list);
+            for (std::uint32_t j = 0; j < types; ++j) {
+                const TSNode base = ts_node_named_child(list, j);
+                if (type(base) != "generic_type" || ts_node_named_child_count(base) < 2) continue;
+                const std::string_view name = simpleName(text(ts_node_named_child(base, 0)));
+                const TSNode args = ts_node_named_child(base, 1);
+                if (name.size() < 10 || name.substr(name.size() - 10) != "Repository" || ts_node_named_child_count(args) == 0) continue;
+                return std::string(simpleName(text(ts_node_named_child(args, 0))));
+            }
+        }
+        return "";
     }
 
     // The element values of an annotation by name; a lone value is "value".

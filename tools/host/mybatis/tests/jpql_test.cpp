@@ -65,6 +65,7 @@ TEST(JpqlToTables, QueriesNameTheirEntitiesTables) {
         {"UPDATE OrderEntity o SET o.status = 'x' WHERE o.customer IN (SELECT v FROM VipCustomer v)", "sales.orders,customer", {}},
         {"DELETE FROM Item i WHERE i.order.id = ?1", "order_items", {}},
         {"FROM Customer", "customer", {}},
+        {"SELECT e FROM #{#entityName} e WHERE e.order.id = :id", "order_items", {}},
         {"SELECT c FROM CardPayment c", "cardpayment", {}},
         {"SELECT v FROM OrderEntity o JOIN TREAT(o.customer AS VipCustomer) v", "sales.orders,customer", {}},
         {"SELECT o FROM Order o JOIN o.lines l", "order",
@@ -78,7 +79,8 @@ TEST(JpqlToTables, QueriesNameTheirEntitiesTables) {
         {"SELECT 1", "", {"4: @Query: the JPQL names no entity that could be read"}},
     };
     for (const Case& c : cases) {
-        std::string query = "package shop.orders;\nimport org.springframework.data.jpa.repository.Query;\ninterface R {\n  @Query(\"";
+        std::string query = "package shop.orders;\nimport org.springframework.data.jpa.repository.Query;\n"
+                            "interface R extends JpaRepository<OrderItemEntity, Long> {\n  @Query(\"";
         query += c.jpql;
         query += "\") Object q();\n}\n";
         auto frontEnd = makeJavaAnnotationFrontEnd();
