@@ -23,6 +23,7 @@ struct JavaField {
     std::string targetEntity; // targetEntity = X.class of its association annotation, "" when none
     std::vector<TableName> joinTables;  // @JoinTable, @CollectionTable
     bool association = false; // @OneToMany, @ManyToOne, @OneToOne, @ManyToMany: its target is an entity
+    bool id = false;          // @Id, @EmbeddedId
 };
 
 struct JavaClass {

@@ -10,7 +10,7 @@ struct KnownName {
     Role role;
 };
 
-constexpr std::array<KnownName, 38> kKnownNames = {{
+constexpr std::array<KnownName, 42> kKnownNames = {{
     {"org.apache.ibatis.annotations.Select", Role::MyBatisSql},
     {"org.apache.ibatis.annotations.Insert", Role::MyBatisSql},
     {"org.apache.ibatis.annotations.Update", Role::MyBatisSql},
@@ -49,6 +49,10 @@ constexpr std::array<KnownName, 38> kKnownNames = {{
     {"javax.persistence.ElementCollection", Role::ElementCollection},
     {"jakarta.persistence.Inheritance", Role::Inheritance},
     {"javax.persistence.Inheritance", Role::Inheritance},
+    {"jakarta.persistence.Id", Role::Id},
+    {"javax.persistence.Id", Role::Id},
+    {"jakarta.persistence.EmbeddedId", Role::Id},
+    {"javax.persistence.EmbeddedId", Role::Id},
 }};
 
 }  // namespace

@@ -21,6 +21,7 @@ enum class Role {
     Association,      // @OneToMany and friends: may name targetEntity
     ElementCollection,  // may name targetClass
     Inheritance,
+    Id,                 // @Id and @EmbeddedId
 };
 
 // The role of the annotation `qualified` names; Role::None for any other.

@@ -270,6 +270,7 @@ private:
                 const TSNode a = ts_node_named_child(m, j);
                 if (type(a) != "annotation" && type(a) != "marker_annotation") continue;
                 const Role role = annotationRole(a);
+                prototype.id = prototype.id || role == Role::Id;
                 if (role == Role::JoinTable) {
                     TableName t = tableName(a);
                     if (!t.name.empty()) prototype.joinTables.push_back(t);

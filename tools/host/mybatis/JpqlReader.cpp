@@ -133,10 +133,27 @@ private:
                 // ON and WITH close the list only until the next JOIN, which needs no list.
                 levels.back().fromList = false;
                 ++pos_;
+            } else if (t.kind == Tok::Ident && pos_ + 2 < toks_.size() && toks_[pos_ + 1].kind == Tok::Dot &&
+                       toks_[pos_ + 2].kind == Tok::Ident) {
+                implicitPath(q);
             } else {
                 ++pos_;
             }
         }
+    }
+
+    // `a.b.c` outside FROM items: the range variable is checked once all are known.
+    void implicitPath(JpqlQuery& q) {
+        JpqlSource s;
+        s.implicit = true;
+        s.variable = std::string(toks_[pos_].text);
+        ++pos_;
+        while (pos_ + 1 < toks_.size() && toks_[pos_].kind == Tok::Dot && toks_[pos_ + 1].kind == Tok::Ident) {
+            s.path.emplace_back(toks_[pos_ + 1].text);
+            pos_ += 2;
+        }
+        // `o.customer` names the association itself: no join is needed to compare or select its key.
+        if (s.path.size() >= 2) q.sources.push_back(std::move(s));
     }
 
     // One FROM item or JOIN target at pos_: `Entity [AS] v`, `v.path [AS] w`,

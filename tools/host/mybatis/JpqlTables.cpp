@@ -74,7 +74,7 @@ private:
                 }
             }
         }
-        const JavaClass* result = s.entity.empty() ? follow(s, depth) : entityTable(s.entity);
+        const JavaClass* result = s.implicit ? implicitJoin(s, depth) : s.entity.empty() ? follow(s, depth) : entityTable(s.entity);
         resolved_[i] = result;
         return result;
     }
@@ -116,6 +116,23 @@ private:
             }
         }
         return k;
+    }
+
+    // Every entity passed through before the last field adds its table; what is not found is no join.
+    const JavaClass* implicitJoin(const JpqlSource& s, int depth) {
+        const auto v = aliases_.find(lowerCopy(s.variable));
+        const JavaClass* k = v == aliases_.end() ? nullptr : resolve(v->second, depth + 1);
+        for (std::size_t i = 0; k != nullptr && i + 1 < s.path.size(); ++i) {
+            const JavaField* f = entities_.field(*k, s.path[i]);
+            if (f == nullptr) return nullptr;
+            for (const TableName& t : f->joinTables) add(sqlTableName(t));
+            k = entities_.classNamed(f->targetEntity.empty() ? f->elementType : f->targetEntity);
+            if (k == nullptr || !k->entity) continue;
+            // `i.order.id` reads the key held in i's own table: no join.
+            const JavaField* last = i + 2 == s.path.size() ? entities_.field(*k, s.path.back()) : nullptr;
+            if (last == nullptr || !last->id) add(sqlTableName(entities_.table(*k)));
+        }
+        return nullptr;
     }
 
     void add(std::string table) {

@@ -35,7 +35,7 @@ import javax.persistence.Table;
 import javax.persistence.Inheritance;
 import javax.persistence.InheritanceType;
 @Entity(name = "Item") @Table(name = "ORDER_ITEMS") class OrderItemEntity { Long id; OrderEntity order; }
-@Entity class Customer { Long id; @javax.persistence.OneToMany java.util.List<Card> cards; }
+@Entity class Customer { @javax.persistence.Id Long id; @javax.persistence.OneToMany java.util.List<Card> cards; }
 @Entity class VipCustomer extends Customer { }
 @Entity class Tag { }
 @Embeddable class Address { String city; }
@@ -64,6 +64,9 @@ TEST(JpqlToTables, QueriesNameTheirEntitiesTables) {
         {"SELECT TRIM(LEADING ' ' FROM c.name), EXTRACT(YEAR FROM c.since) FROM Customer c", "customer", {}},
         {"UPDATE OrderEntity o SET o.status = 'x' WHERE o.customer IN (SELECT v FROM VipCustomer v)", "sales.orders,customer", {}},
         {"DELETE FROM Item i WHERE i.order.id = ?1", "order_items", {}},
+        {"SELECT o.customer.since, o.shipTo.city FROM OrderEntity o WHERE o.customer.id = :c AND o.status = shop.Status.OPEN",
+         "sales.orders,customer", {}},
+        {"SELECT i FROM Item i WHERE i.order.customer.id = :c", "order_items,sales.orders", {}},
         {"FROM Customer", "customer", {}},
         {"SELECT e FROM #{#entityName} e WHERE e.order.id = :id", "order_items", {}},
         {"SELECT c FROM CardPayment c", "cardpayment", {}},
