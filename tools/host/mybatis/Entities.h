@@ -24,6 +24,8 @@ struct JavaField {
     std::vector<TableName> joinTables;  // @JoinTable, @CollectionTable
     bool association = false; // @OneToMany, @ManyToOne, @OneToOne, @ManyToMany: its target is an entity
     bool id = false;          // @Id, @EmbeddedId
+    bool elementCollection = false;  // @ElementCollection
+    bool ownsManyToMany = false;     // @ManyToMany without mappedBy
 };
 
 struct JavaClass {

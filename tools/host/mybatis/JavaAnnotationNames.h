@@ -18,7 +18,8 @@ enum class Role {
     Entity,
     Table,
     JoinTable,        // @JoinTable and @CollectionTable
-    Association,      // @OneToMany and friends: may name targetEntity
+    Association,      // @OneToOne, @OneToMany, @ManyToOne: may name targetEntity
+    ManyToMany,       // the same, with a join table on its owning side
     ElementCollection,  // may name targetClass
     Inheritance,
     Id,                 // @Id and @EmbeddedId

@@ -274,9 +274,11 @@ private:
                 if (role == Role::JoinTable) {
                     TableName t = tableName(a);
                     if (!t.name.empty()) prototype.joinTables.push_back(t);
-                } else if (role == Role::Association || role == Role::ElementCollection) {
-                    prototype.association = prototype.association || role == Role::Association;
+                } else if (role == Role::Association || role == Role::ManyToMany || role == Role::ElementCollection) {
                     const auto args = arguments(a);
+                    prototype.association = prototype.association || role != Role::ElementCollection;
+                    prototype.elementCollection = prototype.elementCollection || role == Role::ElementCollection;
+                    prototype.ownsManyToMany = prototype.ownsManyToMany || (role == Role::ManyToMany && args.count("mappedBy") == 0);
                     for (const char* key : {"targetEntity", "targetClass"}) {
                         auto it = args.find(key);
                         if (it != args.end() && type(it->second) == "class_literal" && ts_node_named_child_count(it->second) > 0) {

@@ -103,15 +103,17 @@ private:
                 out_.warnings.push_back(where + ": " + k->name + " has no field " + name + " in the scanned sources");
                 return nullptr;
             }
-            for (const TableName& t : f->joinTables) add(sqlTableName(t));
+            const JavaClass& owner = *k;
             const std::string& target = f->targetEntity.empty() ? f->elementType : f->targetEntity;
             k = entities_.classNamed(target);
-            if (k != nullptr && k->entity) add(sqlTableName(entities_.table(*k)));
-            if (k == nullptr && f->association) {
+            joinTables(owner, *f, k);
+            if (k != nullptr && k->entity) {
+                add(sqlTableName(entities_.table(*k)));
+            } else if (k == nullptr && f->association) {
                 out_.warnings.push_back(where + ": its target entity " + target + " is not declared in the scanned sources; reported under its name");
                 add(sqlTableName(TableName{"", "", target}));
-            } else if (k == nullptr && f->joinTables.empty()) {
-                // An embeddable or a basic type lives in its owner's table (or the collection table added above).
+            } else if (k == nullptr && !f->elementCollection && f->joinTables.empty()) {
+                // An embeddable lives in its owner's table; a class the sources lack may be anything.
                 out_.warnings.push_back(where + ": its type " + target + " is not declared in the scanned sources; no table for it");
             }
         }
@@ -125,14 +127,27 @@ private:
         for (std::size_t i = 0; k != nullptr && i + 1 < s.path.size(); ++i) {
             const JavaField* f = entities_.field(*k, s.path[i]);
             if (f == nullptr) return nullptr;
-            for (const TableName& t : f->joinTables) add(sqlTableName(t));
+            const JavaClass& owner = *k;
             k = entities_.classNamed(f->targetEntity.empty() ? f->elementType : f->targetEntity);
+            joinTables(owner, *f, k);
             if (k == nullptr || !k->entity) continue;
             // `i.order.id` reads the key held in i's own table: no join.
             const JavaField* last = i + 2 == s.path.size() ? entities_.field(*k, s.path.back()) : nullptr;
             if (last == nullptr || !last->id) add(sqlTableName(entities_.table(*k)));
         }
         return nullptr;
+    }
+
+    // The tables between an owner and what its field holds: @JoinTable or
+    // @CollectionTable, else JPA's defaults, owner_target for an owned
+    // many-to-many and Entity_field for an element collection.
+    void joinTables(const JavaClass& owner, const JavaField& f, const JavaClass* target) {
+        for (const TableName& t : f.joinTables) add(sqlTableName(t));
+        if (!f.joinTables.empty() || !owner.entity) return;
+        if (f.elementCollection) add(sqlTableName(TableName{"", "", owner.entityName + "_" + f.name}));
+        if (f.ownsManyToMany && target != nullptr && target->entity) {
+            add(sqlTableName(TableName{"", "", entities_.table(owner).name + "_" + entities_.table(*target).name}));
+        }
     }
 
     void add(std::string table) {

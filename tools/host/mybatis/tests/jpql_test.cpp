@@ -27,6 +27,8 @@ public class OrderEntity {
     @OneToMany(targetEntity = OrderItemEntity.class) List gifts;
     @Embedded Address shipTo;
     @ElementCollection @CollectionTable(name = "order_notes") List<String> notes;
+    @ElementCollection Set<String> labels;
+    @ManyToMany Set<Customer> watchers;
 }
 )";
 const std::string kOthers = R"(package shop.orders;
@@ -57,6 +59,7 @@ TEST(JpqlToTables, QueriesNameTheirEntitiesTables) {
         {"SELECT t FROM OrderEntity o JOIN o.tags t", "sales.orders,order_tags,tag", {}},
         {"SELECT g FROM OrderEntity o JOIN o.gifts g", "sales.orders,order_items", {}},
         {"SELECT n FROM OrderEntity o JOIN o.notes n JOIN o.shipTo a", "sales.orders,order_notes", {}},
+        {"SELECT l FROM OrderEntity o JOIN o.labels l JOIN o.watchers w", "sales.orders,orderentity_labels,orders_customer,customer", {}},
         {"SELECT i FROM Item i JOIN i.order o JOIN o.customer c", "order_items,sales.orders,customer", {}},
         {"SELECT o FROM shop.orders.OrderEntity o", "sales.orders", {}},
         {"SELECT c FROM Customer c WHERE EXISTS (SELECT o FROM OrderEntity o WHERE o.customer = c)", "customer,sales.orders", {}},
