@@ -1,0 +1,107 @@
+// The example's mappers, annotations and entities through both front ends and
+// then the plug-in with the default configuration, as a user's scan would run
+// them: the tables it reports, and the provider flagged as dynamic SQL.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/host/mybatis/MyBatisFrontEnds.h"
+#include "tools/host/mybatis/tests/FrontEndRun.h"
+
+namespace host::mybatis {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+nlohmann::json toJson(const frontend::Node& n) {
+    nlohmann::json j{{"kind", n.kind}, {"subkind", n.subkind}, {"text", n.text}, {"package", n.package}, {"class", n.className}};
+    if (n.target) j["target"] = toJson(*n.target);
+    return j;
+}
+
+// The example files of these front ends, in the scan's sorted order.
+const std::vector<std::string> kFiles = {
+    "src/main/java/shop/orders/OrderEntity.java",
+    "src/main/java/shop/orders/OrderItemEntity.java",
+    "src/main/java/shop/orders/OrderMapper.java",
+    "src/main/java/shop/orders/OrderSpringRepository.java",
+    "src/main/java/shop/orders/OrderSqlProvider.java",
+    "src/main/resources/mapper/OrderMapper.xml",
+};
+
+TEST(ExampleThroughThePlugin, TablesAndFlaggedProvider) {
+    nlohmann::json statements = nlohmann::json::array();
+    std::vector<std::string> warnings;
+    for (auto& frontEnd : {makeJavaAnnotationFrontEnd(), makeMapperFrontEnd()}) {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const std::string& f : kFiles) {
+            if (frontEnd->accepts(fs::path(f).extension().string())) files.emplace_back(f, slurp(fs::path(VIRODU_EXAMPLE_DIR) / f));
+        }
+        const auto models = testing::runFrontEnd(*frontEnd, files);
+        for (std::size_t i = 0; i < models.size(); ++i) {
+            for (const auto& w : models[i].warnings) warnings.push_back(files[i].first + ":" + std::to_string(w.line) + ": " + w.message);
+            for (const auto& s : models[i].statements) {
+                nlohmann::json j{{"type", s.type}, {"file", files[i].first}, {"line", s.line}};
+                if (s.type == 16) {
+                    j["sql"] = s.sql;
+                } else {
+                    j["nodes"] = nlohmann::json::array();
+                    for (const auto& n : s.nodes) j["nodes"].push_back(toJson(n));
+                }
+                statements.push_back(std::move(j));
+            }
+        }
+    }
+    const fs::path dir = fs::temp_directory_path() / ("virodu-mybatis-example-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "model.json") << nlohmann::json{{"version", 1}, {"statements", statements}}.dump();
+    const std::string command = std::string("'") + VIRODU_HOST_PATH + "' '" + (dir / "model.json").string() + "' >'" +
+                                (dir / "out").string() + "' 2>/dev/null";
+    const int status = std::system(command.c_str());
+    const std::string out = slurp(dir / "out");
+    fs::remove_all(dir);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+
+    const std::string report = out.substr(0, out.find("\nSummary:"));
+    EXPECT_EQ(report, R"(Tables:
+  src/main/java/shop/orders/OrderEntity.java:15: statement 1: orders
+  src/main/java/shop/orders/OrderMapper.java:13: statement 2: orders
+  src/main/java/shop/orders/OrderMapper.java:17: statement 3: order_events
+  src/main/java/shop/orders/OrderSpringRepository.java:9: statement 5: orders
+  src/main/java/shop/orders/OrderSpringRepository.java:9: statement 5: customers
+  src/main/java/shop/orders/OrderSpringRepository.java:13: statement 6: orders
+  src/main/java/shop/orders/OrderSpringRepository.java:13: statement 6: order_items
+  src/main/java/shop/orders/OrderSpringRepository.java:17: statement 7: orders
+  src/main/java/shop/orders/OrderSpringRepository.java:17: statement 7: order_coupons
+  src/main/java/shop/orders/OrderSpringRepository.java:17: statement 7: coupon
+  src/main/java/shop/orders/OrderSpringRepository.java:21: statement 8: order_items
+  src/main/resources/mapper/OrderMapper.xml:7: statement 9: orders
+  src/main/resources/mapper/OrderMapper.xml:7: statement 9: customers
+  src/main/resources/mapper/OrderMapper.xml:7: statement 10: orders
+  src/main/resources/mapper/OrderMapper.xml:27: statement 11: order_items
+  src/main/resources/mapper/OrderMapper.xml:33: statement 13: orders
+
+Flagged nodes:
+  src/main/java/shop/orders/OrderMapper.java:20: statement 4: flag 4 (dynamic SQL): kind 5, subkind 0: OrderSqlProvider.overdue
+)");
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "src/main/java/shop/orders/OrderSpringRepository.java:17: @Query: o.coupons: its target entity Coupon is not declared in the scanned sources; reported under its name",
+                            "src/main/resources/mapper/OrderMapper.xml:42: ${archiveTable} splices a name into the SQL at run time: its table cannot be read from the text"}));
+}
+
+}  // namespace
+}  // namespace host::mybatis
