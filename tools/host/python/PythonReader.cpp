@@ -153,30 +153,58 @@ private:
     }
     TSNode field(TSNode n, TSFieldId id) const { return ts_node_child_by_field_id(n, id); }
 
-    // The named children of n (comments left out), through one reused cursor:
-    // ts_node_child is linear in the child's index.
-    std::vector<TSNode> children(TSNode n, bool namedOnly = true) {
-        std::vector<TSNode> out;
+    // The named children of n (comments left out), through one reused cursor
+    // (ts_node_child is linear in the child's index) into one reused buffer:
+    // a span of it lives until the end of the caller's statement or block,
+    // and spans end in the reverse order of their making.
+    template <typename Item>
+    class Span {
+    public:
+        Span(std::vector<Item>& buf, std::size_t begin) : buf_(buf), begin_(begin), end_(buf.size()) {}
+        Span(const Span&) = delete;
+        Span& operator=(const Span&) = delete;
+        ~Span() { buf_.resize(begin_); }
+        std::size_t size() const { return end_ - begin_; }
+        bool empty() const { return end_ == begin_; }
+        Item operator[](std::size_t i) const { return buf_[begin_ + i]; }
+        struct Iter {
+            const std::vector<Item>* buf;
+            std::size_t i;
+            Item operator*() const { return (*buf)[i]; }
+            Iter& operator++() { ++i; return *this; }
+            bool operator!=(const Iter& o) const { return i != o.i; }
+        };
+        Iter begin() const { return {&buf_, begin_}; }
+        Iter end() const { return {&buf_, end_}; }
+
+    private:
+        std::vector<Item>& buf_;
+        std::size_t begin_, end_;
+    };
+
+    Span<TSNode> children(TSNode n) {
+        const std::size_t begin = kids_.size();
         ts_tree_cursor_reset(&cursor_, n);
-        if (!ts_tree_cursor_goto_first_child(&cursor_)) return out;
-        do {
-            TSNode c = ts_tree_cursor_current_node(&cursor_);
-            if (namedOnly && (!ts_node_is_named(c) || type(c) == T::Comment)) continue;
-            out.push_back(c);
-        } while (ts_tree_cursor_goto_next_sibling(&cursor_));
-        return out;
+        if (ts_tree_cursor_goto_first_child(&cursor_)) {
+            do {
+                TSNode c = ts_tree_cursor_current_node(&cursor_);
+                if (ts_node_is_named(c) && type(c) != T::Comment) kids_.push_back(c);
+            } while (ts_tree_cursor_goto_next_sibling(&cursor_));
+        }
+        return Span<TSNode>(kids_, begin);
     }
     // Children with their field ids.
-    std::vector<std::pair<TSNode, TSFieldId>> fieldChildren(TSNode n) {
-        std::vector<std::pair<TSNode, TSFieldId>> out;
+    Span<std::pair<TSNode, TSFieldId>> fieldChildren(TSNode n) {
+        const std::size_t begin = fieldKids_.size();
         ts_tree_cursor_reset(&cursor_, n);
-        if (!ts_tree_cursor_goto_first_child(&cursor_)) return out;
-        do {
-            TSNode c = ts_tree_cursor_current_node(&cursor_);
-            if (ts_node_is_named(c) && type(c) != T::Comment)
-                out.emplace_back(c, ts_tree_cursor_current_field_id(&cursor_));
-        } while (ts_tree_cursor_goto_next_sibling(&cursor_));
-        return out;
+        if (ts_tree_cursor_goto_first_child(&cursor_)) {
+            do {
+                TSNode c = ts_tree_cursor_current_node(&cursor_);
+                if (ts_node_is_named(c) && type(c) != T::Comment)
+                    fieldKids_.emplace_back(c, ts_tree_cursor_current_field_id(&cursor_));
+            } while (ts_tree_cursor_goto_next_sibling(&cursor_));
+        }
+        return Span<std::pair<TSNode, TSFieldId>>(fieldKids_, begin);
     }
 
     // Columns count characters, as everywhere in the model; tree-sitter counts
@@ -844,6 +872,8 @@ private:
         }
         Expr e = make(ExprKind::Other, n);
         for (TSNode c : children(n)) {
+            // Only the calls inside are wanted: names and literals hold none.
+            if (type(c) == T::Identifier || type(c) == T::Literal) continue;
             // A keyword's name is no expression of its own.
             if (type(c) == T::KeywordArgument) {
                 e.list.push_back(expr(field(c, g_.fValue)));
@@ -959,6 +989,8 @@ private:
     const std::string& src_;
     PythonUnit& unit_;
     TSTreeCursor cursor_{};
+    std::vector<TSNode> kids_;
+    std::vector<std::pair<TSNode, TSFieldId>> fieldKids_;
     Index scope_ = 0;
     std::int32_t order_ = 0;
     int depth_ = 0;
@@ -995,6 +1027,7 @@ std::unique_ptr<PythonUnit> readPython(const SourceFile& file, TSParser* parser)
     auto unit = std::make_unique<PythonUnit>();
     unit->path = file.path;
     unit->text = file.text;
+    unit->exprs.reserve(file.text.size() / 16);
     moduleNames(file.path, unit->module, unit->package);
     const Grammar& g = grammar();
     ts_parser_set_language(parser, g.language);

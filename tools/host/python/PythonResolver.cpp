@@ -87,6 +87,7 @@ bool Resolver::enter() {
     ++steps_;
     if (depth_ > kMaxDepth || steps_ > kMaxSteps) {
         --depth_;
+        ++failures_;
         return false;
     }
     return true;
@@ -159,6 +160,23 @@ Resolver::Found Resolver::classMember(const PythonUnit& u, Index cls, const std:
 
 Value Resolver::bindingValue(const Found& f) {
     if (!f.binding) return {};
+    if (auto it = values_.find(f.binding); it != values_.end()) return it->second;
+    bool& busy = busy_[f.binding];
+    if (busy) {
+        ++failures_;  // a cycle: x = y; y = x
+        return {};
+    }
+    if (!enter()) return {};
+    busy = true;
+    const long before = failures_;
+    Value v = bindingValueUncached(f);
+    busy_[f.binding] = false;
+    leave();
+    if (failures_ == before) values_.emplace(f.binding, v);
+    return v;
+}
+
+Value Resolver::bindingValueUncached(const Found& f) {
     const Binding& b = *f.binding;
     const PythonUnit& u = *f.unit;
     switch (b.kind) {
@@ -207,6 +225,16 @@ Value Resolver::bindingValue(const Found& f) {
 
 FoldedString Resolver::bindingString(const Found& f) {
     if (!f.binding) return {};
+    if (auto it = strings_.find(f.binding); it != strings_.end()) return it->second;
+    if (!enter()) return {};
+    const long before = failures_;
+    FoldedString s = bindingStringUncached(f);
+    leave();
+    if (failures_ == before) strings_.emplace(f.binding, s);
+    return s;
+}
+
+FoldedString Resolver::bindingStringUncached(const Found& f) {
     const Binding& b = *f.binding;
     const PythonUnit& u = *f.unit;
     switch (b.kind) {

@@ -11,6 +11,7 @@
 #include "tools/host/python/PythonUnit.h"
 
 #include <string>
+#include <unordered_set>
 #include <unordered_map>
 #include <vector>
 
@@ -82,9 +83,19 @@ private:
     Value memberValue(const Value& member);
     frontend::FoldedString attributeString(const Value& object, const std::string& name);
 
+    Value bindingValueUncached(const Found& f);
+    frontend::FoldedString bindingStringUncached(const Found& f);
+
     const ModuleIndex& modules_;
     int depth_ = 0;
     long steps_ = 0;
+    // Answers per binding, kept for the file's translation: a name is asked
+    // about at every use. An answer cut short by the budget or by a cycle is
+    // not kept (failures_ counts those).
+    long failures_ = 0;
+    std::unordered_map<const Binding*, Value> values_;
+    std::unordered_map<const Binding*, frontend::FoldedString> strings_;
+    std::unordered_map<const Binding*, bool> busy_;
 };
 
 }  // namespace host::python

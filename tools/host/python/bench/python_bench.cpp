@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     std::vector<host::frontend::SourceFile> files;
     std::size_t bytes = 0, lines = 0;
     std::vector<std::filesystem::path> paths;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root, std::filesystem::directory_options::follow_directory_symlink))
         if (e.is_regular_file() && e.path().extension() == ".py") paths.push_back(e.path());
     std::sort(paths.begin(), paths.end());
     for (const auto& p : paths) {
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
         lines += static_cast<std::size_t>(std::count(f.text.begin(), f.text.end(), '\n'));
         files.push_back(std::move(f));
     }
-    double bestFloor = 1e30, bestFront = 1e30;
+    double bestFloor = 1e30, bestFront = 1e30, readTime = 0, linkTime = 0;
     Census census;
     std::vector<std::string> samples;
     long statements = 0, syntaxErrors = 0;
@@ -98,10 +98,16 @@ int main(int argc, char** argv) {
             units.push_back(fe->read(f));
             raw.push_back(units.back().get());
         }
+        auto tRead = Clock::now();
         fe->link(raw);
+        auto tLink = Clock::now();
         for (auto* u : raw) models.push_back(fe->translate(*u));
         auto t3 = Clock::now();
-        bestFront = std::min(bestFront, seconds(t2, t3));
+        if (seconds(t2, t3) < bestFront) {
+            bestFront = seconds(t2, t3);
+            readTime = seconds(t2, tRead);
+            linkTime = seconds(tRead, tLink);
+        }
         if (r == 0) {
             for (const auto& m : models) {
                 statements += static_cast<long>(m.statements.size());
@@ -116,6 +122,7 @@ int main(int argc, char** argv) {
     std::printf("floor (tree-sitter parse only): %.3f s, %.0f lines/s\n", bestFloor, static_cast<double>(lines) / bestFloor);
     std::printf("front end (read+link+translate): %.3f s, %.0f lines/s, %.2f MB/s\n", bestFront,
                 static_cast<double>(lines) / bestFront, static_cast<double>(bytes) / 1e6 / bestFront);
+    std::printf("  of which read %.3f s, link %.3f s, translate %.3f s\n", readTime, linkTime, bestFront - readTime - linkTime);
     std::printf("ratio to floor: %.2f\n", bestFront / bestFloor);
     std::printf("execute/executemany: resolved %ld, unresolved with SQL %ld, unresolved with a known non-SQL string %ld, "
                 "unresolved with no known string %ld\n",
