@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
         std::ifstream in(p, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
-        host::frontend::SourceFile f{std::filesystem::relative(p, root).generic_string(), ss.str()};
+        host::frontend::SourceFile f{p.lexically_relative(root).generic_string(), ss.str()};
         bytes += f.text.size();
         lines += static_cast<std::size_t>(std::count(f.text.begin(), f.text.end(), '\n'));
         files.push_back(std::move(f));

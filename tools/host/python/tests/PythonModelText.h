@@ -7,6 +7,7 @@
 //   {124 @3 call ...; call ...}
 #pragma once
 #include "tools/host/frontend/FrontEnd.h"
+#include "tools/host/frontend/ModelNumbers.h"
 #include "tools/host/python/PythonFrontEnd.h"
 
 #include <string>
