@@ -1008,6 +1008,8 @@ private:
 
 void moduleNames(const std::string& path, std::string& module, std::string& package) {
     std::string p = path;
+    while (p.rfind("./", 0) == 0) p.erase(0, 2);
+    while (!p.empty() && p[0] == '/') p.erase(0, 1);
     if (p.size() >= 3 && p.compare(p.size() - 3, 3, ".py") == 0) p.resize(p.size() - 3);
     for (char& c : p)
         if (c == '/') c = '.';
