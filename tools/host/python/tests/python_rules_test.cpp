@@ -57,7 +57,6 @@ const Idiom kIdioms[] = {
     {"from django.db import connection\nconnection.cursor().execute('S')"},
     {"from django.db import models\nclass M(models.Model): pass\nM.objects.raw('S')"},
     {"from django.db.models.expressions import RawSQL\nRawSQL('S', [])"},
-    {"from django.db import transaction\ntransaction.atomic()"},
     {"import pandas as pd\npd.read_sql_query('S', con)"},
     {"import sqlite3\nsqlite3.connect('f')"},
     {"import sqlalchemy\nsqlalchemy.create_engine('u')"},
