@@ -15,16 +15,20 @@ namespace {
 
 using Rule = std::tuple<std::string, std::string, std::string>;  // code, package, class
 
-std::set<Rule> configRules() {
+// The rules on a call's receiver (param 0), with those on the arguments.
+std::set<Rule> configRules(std::set<Rule>* onReceiver = nullptr) {
     tinyxml2::XMLDocument doc;
     EXPECT_EQ(doc.LoadFile(VIRODU_CONFIG_XML), tinyxml2::XML_SUCCESS);
     std::set<Rule> rules;
     const tinyxml2::XMLElement* root = doc.FirstChildElement("Functions");
     if (!root) return rules;
     for (auto* key = root->FirstChildElement("Key"); key; key = key->NextSiblingElement("Key"))
-        for (auto* a = key->FirstChildElement("attribute"); a; a = a->NextSiblingElement("attribute"))
-            rules.insert({key->Attribute("code"), a->Attribute("package") ? a->Attribute("package") : "",
-                          a->Attribute("class") ? a->Attribute("class") : ""});
+        for (auto* a = key->FirstChildElement("attribute"); a; a = a->NextSiblingElement("attribute")) {
+            const Rule r{key->Attribute("code"), a->Attribute("package") ? a->Attribute("package") : "",
+                         a->Attribute("class") ? a->Attribute("class") : ""};
+            rules.insert(r);
+            if (onReceiver && a->IntAttribute("param", 0) == 0) onReceiver->insert(r);
+        }
     return rules;
 }
 
@@ -76,6 +80,23 @@ TEST(PythonRules, EachIdiomMatchesATypedRule) {
         EXPECT_TRUE(rules.count({last->text, last->package, last->className}))
             << i.source << "\n  gives " << nodeText(*last);
     }
+}
+
+// A call with no receiver that meets a rule on the receiver fails the whole
+// run. Python calls without a receiver are functions and classes called by
+// name, which get an empty class (an instance called by its variable's name
+// keeps its class, but the text is then that variable's name).
+TEST(PythonRules, ReceiverRulesNameAClass) {
+    std::set<Rule> onReceiver;
+    configRules(&onReceiver);
+    for (const auto& [code, package, cls] : onReceiver) EXPECT_FALSE(cls.empty()) << code << " " << package;
+    const auto model = translateLast({{"a.py", "from django.db.transaction import atomic\nfrom sqlite3 import connect\natomic()\nconnect('x')\n"}});
+    for (const auto& s : model.statements)
+        for (const auto& n : s.nodes) {
+            EXPECT_EQ(n.target, nullptr) << nodeText(n);
+            EXPECT_EQ(n.className, "") << nodeText(n);
+            EXPECT_FALSE(n.package.empty()) << nodeText(n);
+        }
 }
 
 }  // namespace
