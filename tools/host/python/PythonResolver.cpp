@@ -545,7 +545,15 @@ Value Resolver::valueOf(const PythonUnit& u, Index scope, Index expr, std::int32
             }
             break;
         }
-        case ExprKind::Call: out = callee(u, scope, expr, order).returns; break;
+        case ExprKind::Call: {
+            const Expr& fn = u.exprs[e.a];
+            if (fn.kind == ExprKind::Name && fn.text == "super" && !lookup(u, scope, fn.text, order).binding) {
+                out = superOf(u, scope);
+                break;
+            }
+            out = callee(u, scope, expr, order).returns;
+            break;
+        }
         case ExprKind::Await: out = valueOf(u, scope, e.a, order); break;
         case ExprKind::Subscript: {
             Value object = valueOf(u, scope, e.a, order);
@@ -558,6 +566,26 @@ Value Resolver::valueOf(const PythonUnit& u, Index scope, Index expr, std::int32
     }
     leave();
     return out;
+}
+
+// super() in a method: an instance of the class's first base whose type is known.
+Value Resolver::superOf(const PythonUnit& u, Index scope) {
+    Index cls = scope;
+    while (cls != kNone && u.scopes[cls].kind != ScopeKind::Class) cls = u.scopes[cls].parent;
+    if (cls == kNone) return {};
+    for (Index base : u.scopes[cls].bases) {
+        Value v = valueOf(u, u.scopes[cls].parent, base, INT_MAX);
+        if (v.kind == Value::ClassObject) {
+            v.kind = Value::Instance;
+            return v;
+        }
+        if (v.kind == Value::Path) {
+            std::string parent, last;
+            split(canonicalName(v.package), parent, last);
+            return instance(parent, last);
+        }
+    }
+    return {};
 }
 
 FoldedString Resolver::attributeString(const Value& object, const std::string& name) {

@@ -81,6 +81,7 @@ private:
     Value typeOf(const PythonUnit& u, Index scope, Index annotation, std::int32_t order);
     Value functionReturn(const PythonUnit& u, Index fn);
     Value memberValue(const Value& member);
+    Value superOf(const PythonUnit& u, Index scope);
     frontend::FoldedString attributeString(const Value& object, const std::string& name);
 
     Value bindingValueUncached(const Found& f);

@@ -49,6 +49,11 @@ const Case kCases[] = {
       "call cursor [pymysql.connections:Connection] @6 target=self.db args=()",
       "call execute [pymysql.cursors:Cursor] @7 target=cur args=(\"SELECT * FROM orders\")",
       "call helper [repo:Repo] @8 target=self args=()"}},
+    {"super() is the first base",
+     {{"a.py", "import sqlite3\nclass Base:\n    def run(self): pass\nclass C(Base):\n    def run(self):\n        super().run()\n"
+               "class Cur(sqlite3.Cursor):\n    def execute(self, sql):\n        return super().execute(sql)\n"}},
+     {"call super [:] @6 args=()", "call run [a:Base] @6 target=super() args=()",
+      "call super [:] @9 args=()", "call execute [sqlite3:Cursor] @9 target=super() args=(sql)"}},
     {"module-level name used in a function, function return types",
      {{"a.py", "import sqlite3\nCONN = sqlite3.connect('x')\n"
                "def get() -> sqlite3.Connection: ...\ndef get2():\n    return sqlite3.connect('y')\n"
