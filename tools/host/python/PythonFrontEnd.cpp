@@ -189,9 +189,10 @@ public:
     std::unique_ptr<Unit> read(const SourceFile& file) const override { return readPython(file, threadParser()); }
 
     void link(const std::vector<Unit*>& units) override {
-        modules_ = ModuleIndex();
+        std::vector<const PythonUnit*> python;
         for (Unit* u : units)
-            if (auto* p = dynamic_cast<PythonUnit*>(u)) modules_.add(p);
+            if (auto* p = dynamic_cast<PythonUnit*>(u)) python.push_back(p);
+        modules_ = ModuleIndex(python);
     }
 
     FileModel translate(Unit& unit) const override {

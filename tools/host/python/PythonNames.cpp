@@ -38,6 +38,7 @@ constexpr Alias kAliases[] = {
     {"psycopg.connection.Connection", "psycopg.Connection"},
     {"psycopg.cursor.Cursor", "psycopg.Cursor"},
     {"cx_Oracle.Connect", "cx_Oracle.connect"},
+    {"sqlite3.dbapi2", "sqlite3"},
 };
 
 struct Signature {
@@ -68,8 +69,12 @@ constexpr Signature kSignatures[] = {
 }  // namespace
 
 std::string canonicalName(std::string_view path) {
-    for (const Alias& a : kAliases)
-        if (a.from == path) return std::string(a.to);
+    // An alias also renames what lies under it (sqlite3.dbapi2.Cursor.execute).
+    for (const Alias& a : kAliases) {
+        if (path.substr(0, a.from.size()) != a.from) continue;
+        if (path.size() != a.from.size() && path[a.from.size()] != '.') continue;
+        return std::string(a.to) + std::string(path.substr(a.from.size()));
+    }
     return std::string(path);
 }
 

@@ -9,7 +9,8 @@
 
 namespace host::python {
 
-// The public dotted name for `path`, or `path` itself.
+// The public dotted name for `path` (or for the alias it starts with), or
+// `path` itself.
 std::string canonicalName(std::string_view path);
 
 // The position (from 1) that keyword `name` takes in a call of `method`, or 0

@@ -5,6 +5,7 @@
 #include "tools/host/python/PythonStrings.h"
 
 #include <climits>
+#include <unordered_set>
 
 namespace host::python {
 namespace {
@@ -60,12 +61,26 @@ std::string dirOf(const std::string& path) {
 
 }  // namespace
 
-void ModuleIndex::add(const PythonUnit* unit) {
-    const std::string& m = unit->module;
-    if (m.empty()) return;
-    byName_[m].push_back(unit);
-    for (std::size_t dot = m.find('.'); dot != std::string::npos; dot = m.find('.', dot + 1))
-        byName_[m.substr(dot + 1)].push_back(unit);
+ModuleIndex::ModuleIndex(const std::vector<const PythonUnit*>& units) {
+    std::unordered_set<std::string> packages;  // folders that hold an __init__.py
+    for (const PythonUnit* u : units) {
+        const std::string& p = u->path;
+        if (p == "__init__.py" || (p.size() > 12 && p.compare(p.size() - 12, 12, "/__init__.py") == 0))
+            packages.insert(dirOf(p));
+    }
+    for (const PythonUnit* u : units) {
+        const std::string& m = u->module;
+        if (m.empty()) continue;
+        byName_[m].push_back(u);
+        // The tail after k components starts in the folder of those components.
+        std::string folder;
+        for (std::size_t dot = m.find('.'); dot != std::string::npos; dot = m.find('.', dot + 1)) {
+            folder = m.substr(0, dot);
+            for (char& c : folder)
+                if (c == '.') c = '/';
+            if (!packages.count(folder)) byName_[m.substr(dot + 1)].push_back(u);
+        }
+    }
 }
 
 const PythonUnit* ModuleIndex::find(const std::string& module, const PythonUnit* from) const {

@@ -18,13 +18,15 @@
 namespace host::python {
 
 // The scanned modules by name, built by link. Every file is known by its
-// dotted path from the scanned root and by each of its suffixes (src.app.db
-// is also app.db and db), since the folder that Python starts from is not
-// known: an import takes the file whose full name it is, else the one in the
+// dotted path from the scanned root, and also by each tail of it that starts
+// in a folder which is no package (no __init__.py): such a folder is where
+// Python may start (src/app/db.py is also app.db; scripts/db.py is also db),
+// while django/db/backends/sqlite3/ never stands for the library sqlite3. An
+// import takes the file whose full name it is, else the one in the
 // importer's own folder, else the first in sorted order.
 class ModuleIndex {
 public:
-    void add(const PythonUnit* unit);
+    explicit ModuleIndex(const std::vector<const PythonUnit*>& units = {});
     const PythonUnit* find(const std::string& module, const PythonUnit* from) const;
 
 private:

@@ -77,6 +77,15 @@ const Case kCases[] = {
       "call execute [sqlite3:Connection] @4 target=Store().conn args=(\"SELECT * FROM items WHERE x\")",
       "call Store [app.db:] @6 args=()",
       "call execute [sqlite3:Connection] @7 target=s.conn args=(\"SELECT * FROM stock\")"}},
+    {"a package of the same name as a library does not hide it; a folder that is no package is a root",
+     {{"proj/backends/__init__.py", ""}, {"proj/backends/sqlite3/__init__.py", "X = 1\n"}, {"proj/__init__.py", ""},
+      {"src/shop/db.py", "import sqlite3\nOPEN = 'f'\ndef conn():\n    return sqlite3.connect(OPEN)\n"},
+      {"proj/backends/sqlite3/base.py", "from sqlite3 import dbapi2 as Database\nfrom shop.db import conn\n"
+                                        "Database.connect('x').execute('A')\nconn().execute('B')\n"}},
+     {"call connect [sqlite3:] @3 target=Database args=(\"x\")",
+      "call execute [sqlite3:Connection] @3 target=Database.connect('x') args=(\"A\")",
+      "call conn [src.shop.db:] @4 args=()",
+      "call execute [sqlite3:Connection] @4 target=conn() args=(\"B\")"}},
     {"sqlalchemy engine, connection, text, sessionmaker, Session",
      {{"a.py", "from sqlalchemy import create_engine, text\nfrom sqlalchemy.orm import sessionmaker, Session\n"
                "engine = create_engine('postgresql://h/db')\nwith engine.connect() as conn:\n    conn.execute(text('SELECT 1 FROM a'))\n"
