@@ -399,6 +399,7 @@ Value Resolver::typeOf(const PythonUnit& u, Index scope, Index annotation, std::
         }
         case ExprKind::Subscript: {
             // Optional[T] is T; other generics say nothing of the value.
+            if (e.a == kNone) break;
             const Expr& base = u.exprs[e.a];
             const std::string& n = base.text;
             if ((base.kind == ExprKind::Name || base.kind == ExprKind::Attribute) && n == "Optional" && !e.list.empty())
@@ -407,7 +408,7 @@ Value Resolver::typeOf(const PythonUnit& u, Index scope, Index annotation, std::
         }
         case ExprKind::Other: {
             // T | None
-            if (e.list.size() == 2) {
+            if (e.list.size() == 2 && e.list[0] != kNone && e.list[1] != kNone) {
                 const Index t = u.exprs[e.list[0]].kind == ExprKind::Literal ? e.list[1] : e.list[0];
                 out = typeOf(u, scope, t, order);
             }
@@ -561,6 +562,7 @@ Value Resolver::valueOf(const PythonUnit& u, Index scope, Index expr, std::int32
             break;
         }
         case ExprKind::Call: {
+            if (e.a == kNone) break;
             const Expr& fn = u.exprs[e.a];
             if (fn.kind == ExprKind::Name && fn.text == "super" && !lookup(u, scope, fn.text, order).binding) {
                 out = superOf(u, scope);
@@ -638,7 +640,7 @@ FoldedString Resolver::fold(const PythonUnit& u, Index scope, Index expr, std::i
         }
         case ExprKind::Percent: {
             const FoldedString format = fold(u, scope, e.a, order);
-            if (!format.isKnown()) break;
+            if (!format.isKnown() || e.b == kNone) break;
             ArgumentValues positional;
             const Expr& args = u.exprs[e.b];
             auto valueOfPart = [&](Index i) { return fold(u, scope, i, order).value(); };
@@ -652,6 +654,7 @@ FoldedString Resolver::fold(const PythonUnit& u, Index scope, Index expr, std::i
         }
         case ExprKind::Call: {
             // "...".format(...)
+            if (e.a == kNone) break;
             const Expr& fn = u.exprs[e.a];
             if (fn.kind != ExprKind::Attribute || fn.text != "format") break;
             const FoldedString format = fold(u, scope, fn.a, order);
