@@ -6,6 +6,12 @@
 // part keeps its source text but its calls are not read, and the unit gets one
 // warning. This bounds the recursion of read and of everything after it.
 // Safe to call on several threads at once, each with its own parser.
+//
+// One walk by hand rather than tree-sitter queries: what Python binds depends
+// on where (an import inside a function, self.x in a method) and on order (a
+// name's last assignment before its use), and the statements must come out
+// in source order anyway, so a query pass would be a second walk that still
+// needs the first one's scopes.
 #pragma once
 #include "tools/host/frontend/FrontEnd.h"
 #include "tools/host/python/PythonUnit.h"
