@@ -542,6 +542,10 @@ Callee Resolver::callee(const PythonUnit& u, Index scope, Index call, std::int32
                 break;
         }
     }
+    // with closing(conn.cursor()) as cur: closing hands back what it wraps.
+    if (c.package == "contextlib" && c.className.empty() && c.text == "closing" && !e.arguments.empty() &&
+        e.arguments[0].keyword.empty())
+        c.returns = valueOf(u, scope, e.arguments[0].value, order);
     leave();
     return c;
 }

@@ -29,18 +29,22 @@ const Case kCases[] = {
       "call connect [sqlite3:] @4 args=(\":memory:\")",
       "call execute [sqlite3:Connection] @4 target=c(':memory:') args=(\"SELECT 2\")"}},
     {"with as, annotated parameter, annotated assignment",
-     {{"a.py", "import sqlite3\nfrom psycopg2.extensions import cursor\n"
+     {{"a.py", "import sqlite3, contextlib\nfrom psycopg2.extensions import cursor\n"
                "def f(cur: cursor, c2: 'sqlite3.Cursor', c3: sqlite3.Cursor | None = None):\n"
                "    cur.execute('A')\n    c2.execute('B')\n    c3.execute('C')\n"
                "    x: sqlite3.Connection = make()\n    x.commit()\n"
-               "    with sqlite3.connect('d') as conn:\n        conn.execute('D')\n"}},
+               "    with sqlite3.connect('d') as conn:\n        conn.execute('D')\n"
+               "    with contextlib.closing(conn.cursor()) as c:\n        c.execute('E')\n"}},
      {"call execute [psycopg2.extensions:cursor] @4 target=cur args=(\"A\")",
       "call execute [sqlite3:Cursor] @5 target=c2 args=(\"B\")",
       "call execute [sqlite3:Cursor] @6 target=c3 args=(\"C\")",
       "call make [:] @7 args=()",
       "call commit [sqlite3:Connection] @8 target=x args=()",
       "call connect [sqlite3:] @9 target=sqlite3 args=(\"d\")",
-      "call execute [sqlite3:Connection] @10 target=conn args=(\"D\")"}},
+      "call execute [sqlite3:Connection] @10 target=conn args=(\"D\")",
+      "call cursor [sqlite3:Connection] @11 target=conn args=()",
+      "call closing [contextlib:] @11 target=contextlib args=(<conn.cursor()>)",
+      "call execute [sqlite3:Cursor] @12 target=c args=(\"E\")"}},
     {"self attribute assigned in another method, method of the class",
      {{"repo.py", "import pymysql\nclass Repo:\n    def open(self):\n        self.db = pymysql.connect(host='h')\n"
                   "    def load(self):\n        cur = self.db.cursor()\n        cur.execute('SELECT * FROM orders')\n        return self.helper()\n"

@@ -56,6 +56,7 @@ const Idiom kIdioms[] = {
     {"import aiosqlite\nasync def f():\n    async with aiosqlite.connect('f') as db:\n        await db.executemany('S', r)"},
     {"from sqlalchemy import create_engine\nwith create_engine('u').begin() as c:\n    c.exec_driver_sql('S')"},
     {"from sqlalchemy import text\ntext('S')"},
+    {"import sqlalchemy\nsqlalchemy.create_engine('u').execute('S')"},
     {"from sqlalchemy.orm import sessionmaker\nS = sessionmaker()\nS().execute(q)"},
     {"from sqlalchemy.ext.asyncio import create_async_engine\nasync def f():\n    async with create_async_engine('u').connect() as c:\n        await c.exec_driver_sql('S')"},
     {"from django.db import connection\nconnection.cursor().execute('S')"},
