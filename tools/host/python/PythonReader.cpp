@@ -6,7 +6,6 @@
 #include <tree_sitter/api.h>
 
 #include <cstring>
-#include <mutex>
 #include <string_view>
 
 extern "C" const TSLanguage* tree_sitter_python(void);

@@ -11,7 +11,6 @@
 #include "tools/host/python/PythonUnit.h"
 
 #include <string>
-#include <unordered_set>
 #include <unordered_map>
 #include <vector>
 
