@@ -99,11 +99,18 @@ private:
         }
     }
 
-    Node argument(Index i) {
+    Node argument(const Argument& a) {
+        const Index i = a.value;
         const Expr& e = u_.exprs[i];
         Node n;
         n.line = e.line;
         n.column = e.column;
+        if (a.unpacked) {
+            // *args, **kwargs: many arguments, none of them known.
+            n.kind = kExpressionNode;
+            n.text = (a.keyword.empty() ? "*" : "**") + source(e);
+            return n;
+        }
         const FoldedString s = resolver_.fold(u_, scope_, i, order_);
         if (auto v = s.value(); v && (e.kind != ExprKind::Literal)) {
             n.kind = kLiteralNode;
@@ -155,7 +162,7 @@ private:
         int position = 0;
         for (std::size_t k = 0; k < e.arguments.size(); ++k) {
             if (!e.arguments[k].keyword.empty()) continue;
-            n.arguments.push_back(argument(e.arguments[k].value));
+            n.arguments.push_back(argument(e.arguments[k]));
             used[k] = true;
             ++position;
         }
@@ -164,14 +171,14 @@ private:
             for (std::size_t k = 0; k < e.arguments.size(); ++k) {
                 if (used[k] || e.arguments[k].keyword.empty()) continue;
                 if (keywordPosition(c.text, e.arguments[k].keyword) != position + 1) continue;
-                n.arguments.push_back(argument(e.arguments[k].value));
+                n.arguments.push_back(argument(e.arguments[k]));
                 used[k] = true;
                 ++position;
                 placed = true;
             }
         }
         for (std::size_t k = 0; k < e.arguments.size(); ++k)
-            if (!used[k]) n.arguments.push_back(argument(e.arguments[k].value));
+            if (!used[k]) n.arguments.push_back(argument(e.arguments[k]));
         return n;
     }
 

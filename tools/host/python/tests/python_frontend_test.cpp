@@ -160,10 +160,12 @@ const Case kCases[] = {
     {"constants: local, augmented, class and module; keyword arguments",
      {{"a.py", "class Q:\n    BY_ID = 'SELECT * FROM q WHERE id = %s'\n    def run(self, cur):\n"
                "        cur.execute(self.BY_ID, (1,))\n        sql = 'SELECT * FROM r'\n        sql += ' WHERE x'\n"
-               "        cur.execute(params=(2,), sql=sql)\n        cur.executemany(Q.BY_ID, seq_of_parameters=rows, extra=1)\n"}},
+               "        cur.execute(params=(2,), sql=sql)\n        cur.executemany(Q.BY_ID, seq_of_parameters=rows, extra=1)\n"
+               "        cur.execute(*a, **k)\n"}},
      {"call execute [:] @4 target=cur args=(\"SELECT * FROM q WHERE id = %s\", <(1,)>)",
       "call execute [:] @7 target=cur args=(\"SELECT * FROM r WHERE x\", <(2,)>)",
-      "call executemany [:] @8 target=cur args=(\"SELECT * FROM q WHERE id = %s\", rows, \"1\")"}},
+      "call executemany [:] @8 target=cur args=(\"SELECT * FROM q WHERE id = %s\", rows, \"1\")",
+      "call execute [:] @9 target=cur args=(<*a>, <**k>)"}},
 
     // ---- containers and order ----
     {"lambda and comprehensions are containers; inner calls first",
