@@ -9,6 +9,7 @@
 #include "tools/host/ModuleLoader.h"
 #include "tools/host/ProgramModel.h"
 #include "tools/host/ReferenceHost.h"
+#include "tools/host/config/CheckCommand.h"
 #include "tools/host/output/RunReport.h"
 
 namespace {
@@ -21,7 +22,8 @@ constexpr std::size_t kMaxFaultsShown = 100;
 constexpr std::size_t kStderrBuffer = 1 << 16;
 
 constexpr const char* kUsage =
-    "usage: virodu-host [--plugin MODULE] [--format text|json] MODEL.json\n"
+    "usage: virodu-host [--plugin MODULE] [--format text|json] [--allow-bad-config] MODEL.json\n"
+    "       virodu-host check-config [FILE]\n"
     "\n"
     "Loads the report plug-in MODULE (by default the virOdu module beside this\n"
     "program, or the one it was built with), calls its registReport with this\n"
@@ -29,16 +31,20 @@ constexpr const char* kUsage =
     "docs/program-model.md) and prints every table that the plug-in reports,\n"
     "with the statement and source location it came from, every flagged node,\n"
     "and a summary of the distinct tables. The plug-in reads the config.xml\n"
-    "beside itself.\n"
+    "beside itself; the host checks that file first, prints what it finds\n"
+    "wrong, and does not run when it holds an error (virodu-host check-config\n"
+    "shows every finding).\n"
     "\n"
     "  --plugin MODULE       the plug-in module to load\n"
     "  --format text|json    readable text (default) or one JSON document\n"
+    "  --allow-bad-config    run even when config.xml holds errors\n"
     "  --help                this text\n"
     "\n"
-    "The plug-in's log lines go to standard error as \"message | detail | file:line\".\n"
+    "The plug-in's log lines go to standard error as \"message | detail | file:line\",\n"
+    "where file:line is the plug-in's own source position that wrote the line.\n"
     "Exit status: 0 when the run gave 0, 1 when it gave -1 or the plug-in did not\n"
-    "hand back what it was lent, 2 for bad usage, a bad model or a plug-in that\n"
-    "does not load.\n";
+    "hand back what it was lent, 2 for bad usage, a bad model, a config.xml with\n"
+    "errors or a plug-in that does not load.\n";
 
 // Report objects are never destroyed; keeping the pointer here keeps it reachable.
 IReport* gReport = nullptr;
@@ -58,6 +64,7 @@ std::string defaultPlugin() {
 struct Options {
     std::string plugin;
     bool json = false;
+    bool allowBadConfig = false;
     std::string model;
 };
 
@@ -89,6 +96,8 @@ int parseArguments(int argc, char** argv, Options& options) {
             if (!takeValue()) return badInput("--format needs text or json (try --help)");
             if (value != "text" && value != "json") return badInput("unknown format '" + value + "' (try --help)");
             options.json = value == "json";
+        } else if (arg == "--allow-bad-config") {
+            options.allowBadConfig = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return badInput("unknown option '" + arg + "' (try --help)");
         } else if (haveModel) {
@@ -110,6 +119,9 @@ int main(int argc, char** argv) {
     static char stderrBuffer[kStderrBuffer];
     std::setvbuf(stderr, stderrBuffer, _IOFBF, sizeof stderrBuffer);
 
+    if (argc > 1 && std::strcmp(argv[1], "check-config") == 0)
+        return host::config::runCheckConfig(argc - 2, argv + 2, host::config::configBeside(defaultPlugin()));
+
     Options options;
     if (const int status = parseArguments(argc, argv, options); status >= 0) return status;
 
@@ -118,12 +130,17 @@ int main(int argc, char** argv) {
     if (!host::readModel(options.model, model, error)) return badInput(error);
     const RegistReportFn registReport = host::loadPlugin(options.plugin, error);
     if (registReport == nullptr) return badInput(error);
+    // Checked before registReport, whose loading would hide a fault behind a box or a log line.
+    host::RunOutcome outcome;
+    const std::string config = host::config::configBeside(host::pluginFilePath(options.plugin));
+    if (const int status = host::config::checkBeforeRun(config, options.allowBadConfig, kExitBadInput, outcome.badConfig);
+        status >= 0)
+        return status;
 
     host::ReferenceHost services(model);
     gReport = registReport(&services);
     if (gReport == nullptr) return badInput(options.plugin + ": registReport gave no report object");
 
-    host::RunOutcome outcome;
     outcome.result = gReport->execute(kRunMode);
     outcome.faults = services.faults();
 
@@ -136,7 +153,7 @@ int main(int argc, char** argv) {
     if (options.json) {
         host::printJson(stdout, model, services.record(), outcome);
     } else {
-        host::printText(stdout, model, services.record());
+        host::printText(stdout, model, services.record(), outcome.badConfig);
     }
     std::fflush(stdout);
     return outcome.result == 0 && outcome.faults.empty() ? kExitRunGave0 : kExitRunGaveFailure;
