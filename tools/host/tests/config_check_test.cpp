@@ -77,6 +77,24 @@ const Case kCases[] = {
       "7:12: error: param -1 is negative; every call that this rule matches logs \"Parameter configuration error!\"",
       "8:12: warning: param 300 is beyond any call's arguments; calls that this rule matches log \"Parameter "
       "configuration error!\""}},
+    {"numbers at the edges of the range",
+     "<Functions><Key code=\"n\">\n"
+     "<attribute param=\"2147483648\" package=\"b\" class=\"C\"/>\n"
+     "<attribute param=\"18446744073709551617\" package=\"c\" class=\"C\"/>\n"
+     "<attribute param=\"000000000000000000000012\" package=\"d\" class=\"C\" flag=\"+0004\"/>\n"
+     "<attribute param=\"-2147483648\" package=\"e\" class=\"C\"/>\n"
+     "<attribute param=\"&#x20;12\" package=\"f\" class=\"C\"/>\n"
+     "</Key></Functions>",
+     {"2:12: error: param=\"2147483648\" is out of the 32-bit range; the plug-in reads it as 2147483647",
+      "2:12: warning: param 2147483647 is beyond any call's arguments; calls that this rule matches log \"Parameter "
+      "configuration error!\"",
+      "3:12: error: param=\"18446744073709551617\" is out of the 32-bit range; the plug-in reads it as 2147483647",
+      "3:12: warning: param 2147483647 is beyond any call's arguments; calls that this rule matches log \"Parameter "
+      "configuration error!\"",
+      "4:67: warning: flag=\"+0004\" is not a plain decimal integer; the plug-in reads it as 4",
+      "5:12: error: param -2147483648 is negative; every call that this rule matches logs \"Parameter configuration "
+      "error!\"",
+      "6:12: warning: param=\" 12\" is not a plain decimal integer; the plug-in reads it as 12"}},
     {"misspelt and unknown names",
      "<Functions>\n"
      "  <Key code=\"f\">\n"
@@ -277,6 +295,8 @@ void expectAgreement(const std::string& name, const std::optional<std::string>& 
 TEST(ConfigCheck, PredictsTheTableLogsAndBoxesOfThePlugIn) {
     for (const Case& c : kCases) expectAgreement(c.name, c.xml);
     expectAgreement("the shipped config.xml", slurp(VIRODU_SHIPPED_CONFIG));
+    // The fuzzer's seeds: hostile files that nobody wrote for the checker.
+    for (const auto& seed : fs::directory_iterator(VIRODU_CONFIG_SEEDS)) expectAgreement(seed.path().string(), slurp(seed.path()));
 }
 
 TEST(ConfigCheck, TheShippedFileHasNoError) {
