@@ -84,7 +84,10 @@ int checkBeforeRun(const std::string& configPath, bool allowErrors, int refusedS
     const ConfigCheck check = checkConfig(configPath);
     // Notes describe what works; before a run only what may be wrong is shown.
     printFindings(stderr, check, false);
-    if (!check.hasErrors()) return -1;
+    if (!check.hasErrors()) {
+        std::fflush(stderr);  // before the plug-in's own lines
+        return -1;
+    }
     const std::string errors = plural(check.count(Severity::Error), "error", "errors");
     if (!allowErrors) {
         std::fprintf(stderr, "virodu-host: %s has %s; not run (see virodu-host check-config, or give --allow-bad-config)\n",
@@ -93,6 +96,7 @@ int checkBeforeRun(const std::string& configPath, bool allowErrors, int refusedS
     }
     goneOnPast = "run despite " + errors + " in " + configPath + " (--allow-bad-config)";
     std::fprintf(stderr, "virodu-host: %s\n", goneOnPast.c_str());
+    std::fflush(stderr);  // before the plug-in's own lines
     return -1;
 }
 
