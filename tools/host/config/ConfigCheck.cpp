@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string_view>
+#include <set>
 #include <unordered_map>
 
 #include "tools/host/config/TagPositions.h"
@@ -102,17 +103,22 @@ private:
         add({line, 1}, Severity::Error,
             why + "; the plug-in shows the warning box \"" + box + "\" and loads no function");
     }
-    // The start tag of `e`, or one made from tinyxml2's line when the scan did not find it.
-    StartTag tag(const tinyxml2::XMLElement* e) const {
+    // The start tag of `e` as the scan found it, or null when it did not.
+    const StartTag* startTag(const tinyxml2::XMLElement* e) const {
         const auto found = tagOf_.find(e);
-        if (found != tagOf_.end()) return tags_[found->second];
-        return StartTag{e->Name(), {e->GetLineNum(), 1}, {}};
+        return found == tagOf_.end() ? nullptr : &tags_[found->second];
     }
-    Position attributePosition(const tinyxml2::XMLElement* e, std::string_view name) {
-        const StartTag t = tag(e);
-        for (const TagAttribute& a : t.attributes)
-            if (a.name == name) return a.at;
-        return t.at;
+    // Where `e` starts; tinyxml2's line and column 1 when the scan did not find it.
+    Position elementPosition(const tinyxml2::XMLElement* e) const {
+        const StartTag* t = startTag(e);
+        return t != nullptr ? t->at : Position{e->GetLineNum(), 1};
+    }
+    Position attributePosition(const tinyxml2::XMLElement* e, std::string_view name) const {
+        if (const StartTag* t = startTag(e)) {
+            for (const TagAttribute& a : t->attributes)
+                if (a.name == name) return a.at;
+        }
+        return elementPosition(e);
     }
     void indexTags(const tinyxml2::XMLDocument& document, const std::string& text);
     void unknownElement(const tinyxml2::XMLElement* e, std::string_view known, const std::string& where);
@@ -124,7 +130,7 @@ private:
     std::vector<StartTag> tags_;
     std::unordered_map<const tinyxml2::XMLElement*, std::size_t> tagOf_;
     std::map<std::string, Position> firstKey_;         // where each code's first Key stands
-    std::map<std::string, bool> warnedEmpty_;          // codes whose rules were all dropped, already said
+    std::set<std::string> allDropped_;                 // codes already warned of: every rule of a Key dropped
 };
 
 void Checker::indexTags(const tinyxml2::XMLDocument& document, const std::string& text) {
@@ -151,10 +157,10 @@ void Checker::indexTags(const tinyxml2::XMLDocument& document, const std::string
 void Checker::unknownElement(const tinyxml2::XMLElement* e, std::string_view known, const std::string& where) {
     const std::string_view name = e->Name();
     if (looksLike(name, known)) {
-        add(tag(e).at, Severity::Error,
+        add(elementPosition(e), Severity::Error,
             "element " + inQuotes(name) + " is not " + inQuotes(known) + " (names are case-sensitive); the plug-in passes over it " + where);
     } else {
-        add(tag(e).at, Severity::Warning, "unknown element " + inQuotes(name) + " " + where + " is passed over");
+        add(elementPosition(e), Severity::Warning, "unknown element " + inQuotes(name) + " " + where + " is passed over");
     }
 }
 
@@ -180,9 +186,9 @@ std::int32_t Checker::number(const tinyxml2::XMLElement* e, const tinyxml2::XMLA
 
 // Fills `rule` from one "attribute" element; false when the plug-in drops it.
 bool Checker::readRule(const tinyxml2::XMLElement* e, const std::string& code, PredictedRule& rule) {
-    const StartTag t = tag(e);
-    rule.line = t.at.line;
-    rule.column = t.at.column;
+    const Position ruleAt = elementPosition(e);
+    rule.line = ruleAt.line;
+    rule.column = ruleAt.column;
     bool haveParam = false, havePackage = false, haveClass = false;
     const tinyxml2::XMLAttribute* flagAttribute = nullptr;
     const tinyxml2::XMLAttribute* paramAttribute = nullptr;
@@ -222,13 +228,13 @@ bool Checker::readRule(const tinyxml2::XMLElement* e, const std::string& code, P
                 std::string(field) + " " + inQuotes(value) + " keeps its spaces, which no callee's " + field + " has");
     }
     if (!haveParam)
-        add(t.at, Severity::Warning, "rule of " + inQuotes(code) + " has no param; the plug-in takes param 0, the call's target");
+        add(ruleAt, Severity::Warning, "rule of " + inQuotes(code) + " has no param; the plug-in takes param 0, the call's target");
     if (!havePackage)
-        add(t.at, Severity::Warning, "rule of " + inQuotes(code) + " has no package; it matches only callees without one");
+        add(ruleAt, Severity::Warning, "rule of " + inQuotes(code) + " has no package; it matches only callees without one");
     if (!haveClass)
-        add(t.at, Severity::Warning, "rule of " + inQuotes(code) + " has no class; it matches only callees without one");
+        add(ruleAt, Severity::Warning, "rule of " + inQuotes(code) + " has no class; it matches only callees without one");
     for (const tinyxml2::XMLElement* c = e->FirstChildElement(); c != nullptr; c = c->NextSiblingElement())
-        add(tag(c).at, Severity::Warning, "element " + inQuotes(c->Name()) + " inside a rule is passed over");
+        add(elementPosition(c), Severity::Warning, "element " + inQuotes(c->Name()) + " inside a rule is passed over");
 
     // Read unsigned, as the plug-in does, so that every negative flag is out of range too.
     if (static_cast<std::uint32_t>(rule.flag) > kHighestFlag) {
@@ -236,7 +242,7 @@ bool Checker::readRule(const tinyxml2::XMLElement* e, const std::string& code, P
             "flag " + std::to_string(rule.flag) + " is not 0 to 4; the plug-in drops this rule without a message");
         return false;
     }
-    const Position paramAt = paramAttribute ? attributePosition(e, "param") : t.at;
+    const Position paramAt = paramAttribute ? attributePosition(e, "param") : ruleAt;
     if (rule.param < 0) {
         add(paramAt, Severity::Error,
             "param " + std::to_string(rule.param) + " is negative; every call that this rule matches logs \"Parameter configuration error!\"");
@@ -244,14 +250,14 @@ bool Checker::readRule(const tinyxml2::XMLElement* e, const std::string& code, P
         add(paramAt, Severity::Warning,
             "param " + std::to_string(rule.param) + " is beyond any call's arguments; calls that this rule matches log \"Parameter configuration error!\"");
     } else if (rule.param == 0 && rule.flag == 0) {
-        add(t.at, Severity::Warning,
+        add(ruleAt, Severity::Warning,
             "param 0 with flag 0 does nothing: the call's target is neither parsed nor reported, and later rules for this package and class never act");
     }
     return true;
 }
 
 void Checker::readKey(const tinyxml2::XMLElement* key) {
-    const Position keyAt = tag(key).at;
+    const Position keyAt = elementPosition(key);
     const std::string code = key->FirstAttribute()->Value();
     ++r_.keys;
     if (code.empty()) add(attributePosition(key, "code"), Severity::Warning, "empty code: no call has an empty name");
@@ -289,7 +295,7 @@ void Checker::readKey(const tinyxml2::XMLElement* key) {
     }
     if (ruleElements > 0 && kept == 0) {
         add(keyAt, Severity::Warning, "every rule of Key " + inQuotes(code) + " is dropped");
-        warnedEmpty_[code] = true;
+        allDropped_.insert(code);
     }
 }
 
@@ -326,13 +332,13 @@ void Checker::run() {
     }
     if (std::string_view(root->Name()) != kRootName) {
         r_.box = kNotConfigBox;
-        add(tag(root).at, Severity::Error,
+        add(elementPosition(root), Severity::Error,
             "root element " + inQuotes(root->Name()) + " is not 'Functions'; the plug-in shows the warning box \"" +
                 kNotConfigBox + "\" and loads no function");
         return;
     }
     for (const tinyxml2::XMLElement* e = root->NextSiblingElement(); e != nullptr; e = e->NextSiblingElement())
-        add(tag(e).at, Severity::Warning, "element " + inQuotes(e->Name()) + " after the root is not read");
+        add(elementPosition(e), Severity::Warning, "element " + inQuotes(e->Name()) + " after the root is not read");
 
     for (const tinyxml2::XMLElement* e = root->FirstChildElement(); e != nullptr; e = e->NextSiblingElement()) {
         if (std::string_view(e->Name()) != kKeyName) {
@@ -351,7 +357,7 @@ void Checker::run() {
                               : e->Attribute("code") != nullptr
                                   ? "Key's first attribute is " + inQuotes(first->Name()) + ": 'code' must come first"
                                   : "Key's first attribute is " + inQuotes(first->Name()) + ", not 'code'";
-            add(tag(e).at, Severity::Error,
+            add(elementPosition(e), Severity::Error,
                 why + "; the plug-in logs \"" + log + "\" and stops reading, so this Key and the " +
                     std::to_string(lost) + " after it are lost");
             break;
@@ -359,7 +365,7 @@ void Checker::run() {
         readKey(e);
     }
     for (const auto& [code, rules] : r_.table) {
-        if (rules.empty() && !warnedEmpty_[code])
+        if (rules.empty() && allDropped_.count(code) == 0)
             add(firstKey_[code], Severity::Warning,
                 "Key " + inQuotes(code) + " has no rule; its calls log \"No matches.\" and nothing acts");
     }
