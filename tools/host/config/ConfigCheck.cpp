@@ -227,12 +227,13 @@ bool Checker::readRule(const tinyxml2::XMLElement* e, const std::string& code, P
             add(attributePosition(e, field), Severity::Warning,
                 std::string(field) + " " + inQuotes(value) + " keeps its spaces, which no callee's " + field + " has");
     }
+    // An absent field reads as 0 or empty, which is often meant: a note, not a warning.
     if (!haveParam)
-        add(ruleAt, Severity::Warning, "rule of " + inQuotes(code) + " has no param; the plug-in takes param 0, the call's target");
+        add(ruleAt, Severity::Note, "rule of " + inQuotes(code) + " has no param; the plug-in takes param 0, the call's target");
     if (!havePackage)
-        add(ruleAt, Severity::Warning, "rule of " + inQuotes(code) + " has no package; it matches only callees without one");
+        add(ruleAt, Severity::Note, "rule of " + inQuotes(code) + " has no package; it matches only callees without one");
     if (!haveClass)
-        add(ruleAt, Severity::Warning, "rule of " + inQuotes(code) + " has no class; it matches only callees without one");
+        add(ruleAt, Severity::Note, "rule of " + inQuotes(code) + " has no class; it matches only callees without one");
     for (const tinyxml2::XMLElement* c = e->FirstChildElement(); c != nullptr; c = c->NextSiblingElement())
         add(elementPosition(c), Severity::Warning, "element " + inQuotes(c->Name()) + " inside a rule is passed over");
 

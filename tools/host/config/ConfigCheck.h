@@ -9,7 +9,8 @@
 // rule or an element that is read as written but can never act or is passed
 // over (a shadowed rule, an unknown element, a param no call can reach). A
 // note is plug-in behaviour worth knowing that is not a fault (a Key given
-// again joins its rules to the earlier ones). Single-threaded, no state.
+// again joins its rules to the earlier ones, an absent field reads as 0 or
+// empty). Single-threaded, no state.
 #pragma once
 #include <cstdint>
 #include <map>

@@ -105,7 +105,7 @@ const Case kCases[] = {
      "  <key code=\"g\"/>\n"
      "  <Group/>\n"
      "</Functions>",
-     {"3:5: warning: rule of 'f' has no package; it matches only callees without one",
+     {"3:5: note: rule of 'f' has no package; it matches only callees without one",
       "3:26: error: attribute 'pakage' is not 'package' (names are case-sensitive); the plug-in ignores it",
       "3:54: warning: unknown attribute 'note' of a rule is ignored",
       "4:5: error: element 'Attribute' is not 'attribute' (names are case-sensitive); the plug-in passes over it in "
@@ -127,9 +127,9 @@ const Case kCases[] = {
      {"1:12: warning: Key 'none' has no rule; its calls log \"No matches.\" and nothing acts",
       "1:35: warning: empty code: no call has an empty name",
       "1:43: warning: attribute 'extra' of a Key is ignored; only its first, 'code', is read",
-      "1:117: warning: rule of 't' has no param; the plug-in takes param 0, the call's target",
-      "1:117: warning: rule of 't' has no package; it matches only callees without one",
-      "1:117: warning: rule of 't' has no class; it matches only callees without one",
+      "1:117: note: rule of 't' has no param; the plug-in takes param 0, the call's target",
+      "1:117: note: rule of 't' has no package; it matches only callees without one",
+      "1:117: note: rule of 't' has no class; it matches only callees without one",
       "1:117: warning: param 0 with flag 0 does nothing: the call's target is neither parsed nor reported, and later "
       "rules for this package and class never act",
       "1:150: warning: package ' p ' keeps its spaces, which no callee's package has"}},
