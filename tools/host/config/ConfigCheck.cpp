@@ -57,6 +57,15 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
     return row[b.size()];
 }
 
+// Said of a misspelt name when only its case differs.
+std::string caseNote(std::string_view name, std::string_view known) {
+    const bool onlyCase = name.size() == known.size() &&
+                          std::equal(name.begin(), name.end(), known.begin(), [](char a, char b) {
+                              return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                          });
+    return onlyCase ? " (names are case-sensitive)" : "";
+}
+
 // A name that differs from a known one by case or a slip of one or two
 // letters (one for short names) is taken for a misspelling of it.
 bool looksLike(std::string_view name, std::string_view known) {
@@ -158,7 +167,8 @@ void Checker::unknownElement(const tinyxml2::XMLElement* e, std::string_view kno
     const std::string_view name = e->Name();
     if (looksLike(name, known)) {
         add(elementPosition(e), Severity::Error,
-            "element " + inQuotes(name) + " is not " + inQuotes(known) + " (names are case-sensitive); the plug-in passes over it " + where);
+            "element " + inQuotes(name) + " is not " + inQuotes(known) + caseNote(name, known) +
+                "; the plug-in passes over it " + where);
     } else {
         add(elementPosition(e), Severity::Warning, "unknown element " + inQuotes(name) + " " + where + " is passed over");
     }
@@ -214,7 +224,7 @@ bool Checker::readRule(const tinyxml2::XMLElement* e, const std::string& code, P
             const Position p = attributePosition(e, name);
             if (!meant.empty()) {
                 add(p, Severity::Error, "attribute " + inQuotes(name) + " is not " + inQuotes(meant) +
-                                            " (names are case-sensitive); the plug-in ignores it");
+                                            caseNote(name, meant) + "; the plug-in ignores it");
             } else {
                 add(p, Severity::Warning, "unknown attribute " + inQuotes(name) + " of a rule is ignored");
             }
@@ -252,7 +262,7 @@ bool Checker::readRule(const tinyxml2::XMLElement* e, const std::string& code, P
             "param " + std::to_string(rule.param) + " is beyond any call's arguments; calls that this rule matches log \"Parameter configuration error!\"");
     } else if (rule.param == 0 && rule.flag == 0) {
         add(ruleAt, Severity::Warning,
-            "param 0 with flag 0 does nothing: the call's target is neither parsed nor reported, and later rules for this package and class never act");
+            "param 0 with flag 0 only fetches the call's target and hands it back: nothing is parsed or reported, and later rules for this package and class never act");
     }
     return true;
 }
@@ -261,7 +271,7 @@ void Checker::readKey(const tinyxml2::XMLElement* key) {
     const Position keyAt = elementPosition(key);
     const std::string code = key->FirstAttribute()->Value();
     ++r_.keys;
-    if (code.empty()) add(attributePosition(key, "code"), Severity::Warning, "empty code: no call has an empty name");
+    if (code.empty()) add(attributePosition(key, "code"), Severity::Warning, "empty code: it matches only a call whose name is empty");
     for (const tinyxml2::XMLAttribute* a = key->FirstAttribute()->Next(); a != nullptr; a = a->Next())
         add(attributePosition(key, a->Name()), Severity::Warning,
             "attribute " + inQuotes(a->Name()) + " of a Key is ignored; only its first, 'code', is read");

@@ -61,12 +61,12 @@ const Case kCases[] = {
      "<attribute param=\"-1\" package=\"f\" class=\"C\"/>\n"
      "<attribute param=\"300\" package=\"g\" class=\"C\"/>\n"
      "</Key></Functions>",
-     {"2:1: warning: param 0 with flag 0 does nothing: the call's target is neither parsed nor reported, and later "
-      "rules for this package and class never act",
+     {"2:1: warning: param 0 with flag 0 only fetches the call's target and hands it back: nothing is parsed or "
+      "reported, and later rules for this package and class never act",
       "2:12: error: param=\"abc\" is not a decimal integer; the plug-in reads it as 0",
       "3:12: error: param=\"7x\" is not a decimal integer; the plug-in reads it as 7",
-      "4:1: warning: param 0 with flag 0 does nothing: the call's target is neither parsed nor reported, and later "
-      "rules for this package and class never act",
+      "4:1: warning: param 0 with flag 0 only fetches the call's target and hands it back: nothing is parsed or "
+      "reported, and later rules for this package and class never act",
       "4:12: error: param=\"0x10\" is not a decimal integer; the plug-in reads it as 0",
       "4:47: error: flag=\"\" is not a decimal integer; the plug-in reads it as 0",
       "5:12: warning: param=\" 3\" is not a plain decimal integer; the plug-in reads it as 3",
@@ -106,7 +106,7 @@ const Case kCases[] = {
      "  <Group/>\n"
      "</Functions>",
      {"3:5: note: rule of 'f' has no package; it matches only callees without one",
-      "3:26: error: attribute 'pakage' is not 'package' (names are case-sensitive); the plug-in ignores it",
+      "3:26: error: attribute 'pakage' is not 'package'; the plug-in ignores it",
       "3:54: warning: unknown attribute 'note' of a rule is ignored",
       "4:5: error: element 'Attribute' is not 'attribute' (names are case-sensitive); the plug-in passes over it in "
       "Key 'f'",
@@ -125,13 +125,13 @@ const Case kCases[] = {
      R"(<Functions><Key code="none"/><Key code="" extra="1"><attribute param="1" package="p" class="C"/></Key>)"
      R"(<Key code="t"><attribute/><attribute param="1" package=" p " class="C"/></Key></Functions>)",
      {"1:12: warning: Key 'none' has no rule; its calls log \"No matches.\" and nothing acts",
-      "1:35: warning: empty code: no call has an empty name",
+      "1:35: warning: empty code: it matches only a call whose name is empty",
       "1:43: warning: attribute 'extra' of a Key is ignored; only its first, 'code', is read",
       "1:117: note: rule of 't' has no param; the plug-in takes param 0, the call's target",
       "1:117: note: rule of 't' has no package; it matches only callees without one",
       "1:117: note: rule of 't' has no class; it matches only callees without one",
-      "1:117: warning: param 0 with flag 0 does nothing: the call's target is neither parsed nor reported, and later "
-      "rules for this package and class never act",
+      "1:117: warning: param 0 with flag 0 only fetches the call's target and hands it back: nothing is parsed or "
+      "reported, and later rules for this package and class never act",
       "1:150: warning: package ' p ' keeps its spaces, which no callee's package has"}},
     {"positions come from the text: a comment naming a Key, attributes on later lines",
      "<Functions><!-- <Key code=\"x\"> -->\n"
