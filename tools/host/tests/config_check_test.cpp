@@ -104,6 +104,7 @@ const Case kCases[] = {
      "  </Key>\n"
      "  <key code=\"g\"/>\n"
      "  <Group/>\n"
+     "  <Kye code=\"h\"/>\n"
      "</Functions>",
      {"3:5: note: rule of 'f' has no package; it matches only callees without one",
       "3:26: error: attribute 'pakage' is not 'package'; the plug-in ignores it",
@@ -112,7 +113,8 @@ const Case kCases[] = {
       "Key 'f'",
       "5:5: warning: unknown element 'Rule' in Key 'f' is passed over",
       "7:3: error: element 'key' is not 'Key' (names are case-sensitive); the plug-in passes over it in Functions",
-      "8:3: warning: unknown element 'Group' in Functions is passed over"}},
+      "8:3: warning: unknown element 'Group' in Functions is passed over",
+      "9:3: error: element 'Kye' is not 'Key'; the plug-in passes over it in Functions"}},
     {"a Key given twice joins its rules, and a later rule for the same callee never acts",
      "<Functions>\n"
      "<Key code=\"q\"><attribute param=\"1\" package=\"p\" class=\"C\"/></Key>\n"
