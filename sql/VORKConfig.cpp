@@ -3,11 +3,12 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <numeric>
 #include <string_view>
 #include <utility>
 
@@ -57,8 +58,8 @@ constexpr const char* kNoCodeMessage = "Function code is null!";
 
 bool named(std::string_view name, std::string_view expected) { return name == expected; }
 
-FuncRule readRule(const tinyxml2::XMLElement& element) {
-    FuncRule rule;
+// Fills `rule`, which holds the defaults, from the element's attributes.
+void readRule(const tinyxml2::XMLElement& element, FuncRule& rule) {
     for (const tinyxml2::XMLAttribute* a = element.FirstAttribute(); a != nullptr; a = a->Next()) {
         const std::string_view name = a->Name();
         if (name == kParamName) {
@@ -71,23 +72,23 @@ FuncRule readRule(const tinyxml2::XMLElement& element) {
             rule.flag = toInt32(a->Value());
         }
     }
-    return rule;
 }
 
 // The rules of one Key in file order, those with a flag out of range dropped.
 RuleList readRules(const tinyxml2::XMLElement& key) {
+    // Every child counts, since asking each for its name costs more than the
+    // slack that a child of another name (rare) leaves in the list.
     std::size_t elements = 0;
-    for (const tinyxml2::XMLElement* e = key.FirstChildElement(); e != nullptr; e = e->NextSiblingElement()) {
-        if (named(e->Name(), kRuleName)) ++elements;
-    }
+    for (const tinyxml2::XMLElement* e = key.FirstChildElement(); e != nullptr; e = e->NextSiblingElement()) ++elements;
     RuleList rules;
-    rules.reserve(elements);  // one allocation per Key, and no slack kept for the table's life
+    rules.reserve(elements);  // one allocation per Key
     for (const tinyxml2::XMLElement* e = key.FirstChildElement(); e != nullptr; e = e->NextSiblingElement()) {
         if (!named(e->Name(), kRuleName)) continue;
-        FuncRule rule = readRule(*e);
+        // Built in its place, and taken back when dropped, so that no rule is moved.
+        FuncRule& rule = rules.emplace_back();
+        readRule(*e, rule);
         // Read unsigned, so that every negative flag is out of range too.
-        if (static_cast<std::uint32_t>(rule.flag) > kHighestFlag) continue;
-        rules.push_back(std::move(rule));
+        if (static_cast<std::uint32_t>(rule.flag) > kHighestFlag) rules.pop_back();
     }
     return rules;
 }
@@ -95,11 +96,21 @@ RuleList readRules(const tinyxml2::XMLElement& key) {
 }  // namespace
 
 std::int32_t toInt32(const char* text) {
-    // strtol is atoi's definition; only its clamp to long differs, so clamp to int.
-    const long value = std::strtol(text, nullptr, 10);
-    if (value < INT_MIN) return INT_MIN;
-    if (value > INT_MAX) return INT_MAX;
-    return static_cast<std::int32_t>(value);
+    // atoi's reading, as strtol gives it, without the cost of strtol's other
+    // bases and errno, which was more than the rest of a rule: white space as
+    // isspace says, one sign, then the decimal digits.
+    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+    const bool negative = *text == '-';
+    if (*text == '-' || *text == '+') ++text;
+    // Past INT_MAX + 1 every further digit gives the same clamped result, so
+    // the magnitude stops growing there and cannot overflow.
+    constexpr std::uint64_t kBeyond = static_cast<std::uint64_t>(INT_MAX) + 1;
+    std::uint64_t magnitude = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        if (magnitude <= kBeyond) magnitude = magnitude * 10 + static_cast<std::uint64_t>(*text - '0');
+    }
+    if (negative) return magnitude >= kBeyond ? INT_MIN : -static_cast<std::int32_t>(magnitude);
+    return magnitude >= kBeyond ? INT_MAX : static_cast<std::int32_t>(magnitude);
 }
 
 void VORKConfig::showFileWarning(const char* path, const char* englishCaption,
@@ -159,6 +170,9 @@ int VORKConfig::parseFunctions(const tinyxml2::XMLElement* root) {
     // at its end: inserted as they come, every Key of a large file would cost a
     // descent through a tree too big for the cache.
     std::vector<std::pair<std::string, RuleList>> keys;
+    std::size_t children = 0;
+    for (const tinyxml2::XMLElement* e = root->FirstChildElement(); e != nullptr; e = e->NextSiblingElement()) ++children;
+    keys.reserve(children);  // nearly all children are Keys; the gathered Keys never move as they grow
     int result = 0;
     for (const tinyxml2::XMLElement* key = root->FirstChildElement(); key != nullptr;
          key = key->NextSiblingElement()) {
@@ -180,9 +194,16 @@ int VORKConfig::parseFunctions(const tinyxml2::XMLElement* root) {
 
     // The Keys before a bad one stay. Equal codes keep their file order, so a
     // known code collects the rules of every Key that names it in file order,
-    // and a new one gets its entry even when it yields no rule.
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& [name, rules] : keys) {
+    // and a new one gets its entry even when it yields no rule. Positions are
+    // sorted, not the Keys: moving a name and its list costs more than a compare.
+    std::vector<std::uint32_t> order(keys.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&keys](std::uint32_t a, std::uint32_t b) {
+        const int byName = keys[a].first.compare(keys[b].first);
+        return byName != 0 ? byName < 0 : a < b;
+    });
+    for (const std::uint32_t at : order) {
+        auto& [name, rules] = keys[at];
         const std::size_t before = funcTable.size();
         RuleList& entry = funcTable.try_emplace(funcTable.end(), std::move(name))->second;
         if (funcTable.size() != before) {

@@ -566,7 +566,10 @@ std::string joined(const std::vector<std::string>& lines) {
 
 TEST(ConfigLoad, AFileThatExistsButCannotBeOpenedShowsItsOwnBox) {
     const std::pair<std::string, std::string> cases[] = {{"English", kCannotOpenEn}, {"Chinese", kCannotOpenZh}};
-    for (const auto& [language, caption] : cases) {
+    for (const auto& languageAndCaption : cases) {
+        // Named copies, since a lambda may capture a structured binding only from C++20.
+        const std::string& language = languageAndCaption.first;
+        const std::string& caption = languageAndCaption.second;
         SCOPED_TRACE(language);
         fake::PluginFolder plugin(R"(<Functions><Key code="f"/></Functions>)");
         fs::permissions(plugin.folder(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);

@@ -1,5 +1,8 @@
 #include "tools/host/ModuleLoader.h"
 
+#include <filesystem>
+#include <system_error>
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -11,7 +14,18 @@
 
 namespace host {
 
-RegistReportFn loadPlugin(const std::string& path, std::string& error) {
+std::string pluginFilePath(const std::string& path) {
+    // dlopen and LoadLibrary search their library paths for a name without a
+    // folder, and would load another module of the same name.
+    const std::filesystem::path given(path);
+    if (given.empty() || given.has_parent_path()) return path;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(given, ec);
+    return ec ? (std::filesystem::path(".") / given).string() : absolute.string();
+}
+
+RegistReportFn loadPlugin(const std::string& given, std::string& error) {
+    const std::string path = pluginFilePath(given);
 #if defined(_WIN32)
     HMODULE module = LoadLibraryA(path.c_str());
     if (module == nullptr) {

@@ -8,8 +8,12 @@
 
 namespace host {
 
-// The registReport of the module at `path`, or null with `error` set to one
-// line naming the path. The module stays loaded until the process ends,
+// The path that loadPlugin opens for `path`: a bare file name means the file
+// in the working folder, made absolute, never a search of the library path.
+std::string pluginFilePath(const std::string& path);
+
+// The registReport of the module at pluginFilePath(`path`), or null with
+// `error` set to one line naming the path. The module stays loaded until the process ends,
 // since report objects are never destroyed.
 RegistReportFn loadPlugin(const std::string& path, std::string& error);
 

@@ -13,6 +13,7 @@
 #include "tools/host/ReferenceHost.h"
 #include "tools/host/output/Csv.h"
 #include "tools/host/output/Html.h"
+#include "tools/host/config/CheckCommand.h"
 #include "tools/host/output/RunReport.h"
 #include "tools/host/output/Sarif.h"
 
@@ -26,7 +27,8 @@ constexpr std::size_t kMaxFaultsShown = 100;
 constexpr std::size_t kStderrBuffer = 1 << 16;
 
 constexpr const char* kUsage =
-    "usage: virodu-host [--plugin MODULE] [--format text|json|sarif|csv|html] [--html FILE] MODEL.json\n"
+    "usage: virodu-host [--plugin MODULE] [--format text|json|sarif|csv|html] [--html FILE] [--allow-bad-config] MODEL.json\n"
+    "       virodu-host check-config [FILE]\n"
     "\n"
     "Loads the report plug-in MODULE (by default the virOdu module beside this\n"
     "program, or the one it was built with), calls its registReport with this\n"
@@ -34,18 +36,22 @@ constexpr const char* kUsage =
     "docs/program-model.md) and prints every table that the plug-in reports,\n"
     "with the statement and source location it came from, every flagged node,\n"
     "and a summary of the distinct tables. The plug-in reads the config.xml\n"
-    "beside itself.\n"
+    "beside itself; the host checks that file first, prints what it finds\n"
+    "wrong, and does not run when it holds an error (virodu-host check-config\n"
+    "shows every finding).\n"
     "\n"
     "  --plugin MODULE       the plug-in module to load\n"
     "  --format FORMAT       text (default), json (one document), sarif (SARIF 2.1.0),\n"
     "                        csv (one row per table reference) or html (one page)\n"
     "  --html FILE           also write the HTML page to FILE\n"
+    "  --allow-bad-config    run even when config.xml holds errors\n"
     "  --help                this text\n"
     "\n"
-    "The plug-in's log lines go to standard error as \"message | detail | file:line\".\n"
+    "The plug-in's log lines go to standard error as \"message | detail | file:line\",\n"
+    "where file:line is the plug-in's own source position that wrote the line.\n"
     "Exit status: 0 when the run gave 0, 1 when it gave -1 or the plug-in did not\n"
-    "hand back what it was lent, 2 for bad usage, a bad model or a plug-in that\n"
-    "does not load.\n"
+    "hand back what it was lent, 2 for bad usage, a bad model, a config.xml with\n"
+    "errors or a plug-in that does not load.\n"
     "\n"
     "File names in the model are relative to the model file's folder: SARIF's\n"
     "SRCROOT and the HTML page's links start there. A page on standard output\n"
@@ -70,6 +76,7 @@ struct Options {
     std::string plugin;
     std::string format = "text";
     std::string html;  // a file for the HTML page beside the chosen format
+    bool allowBadConfig = false;
     std::string model;
 };
 
@@ -105,6 +112,8 @@ int parseArguments(int argc, char** argv, Options& options) {
         } else if (arg == "--html") {
             if (!takeValue()) return badInput("--html needs a file name (try --help)");
             options.html = value;
+        } else if (arg == "--allow-bad-config") {
+            options.allowBadConfig = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return badInput("unknown option '" + arg + "' (try --help)");
         } else if (haveModel) {
@@ -126,6 +135,9 @@ int main(int argc, char** argv) {
     static char stderrBuffer[kStderrBuffer];
     std::setvbuf(stderr, stderrBuffer, _IOFBF, sizeof stderrBuffer);
 
+    if (argc > 1 && std::strcmp(argv[1], "check-config") == 0)
+        return host::config::runCheckConfig(argc - 2, argv + 2, host::config::configBeside(defaultPlugin()));
+
     Options options;
     if (const int status = parseArguments(argc, argv, options); status >= 0) return status;
 
@@ -134,6 +146,12 @@ int main(int argc, char** argv) {
     if (!host::readModel(options.model, model, error)) return badInput(error);
     const RegistReportFn registReport = host::loadPlugin(options.plugin, error);
     if (registReport == nullptr) return badInput(error);
+    // Checked before registReport, whose loading would hide a fault behind a box or a log line.
+    host::RunOutcome outcome;
+    const std::string config = host::config::configBeside(host::pluginFilePath(options.plugin));
+    if (const int status = host::config::checkBeforeRun(config, options.allowBadConfig, kExitBadInput, outcome.badConfig);
+        status >= 0)
+        return status;
 
     host::ReferenceHost services(model);
     gReport = registReport(&services);
@@ -142,7 +160,6 @@ int main(int argc, char** argv) {
     // Opened before the run, so that a page that cannot be written stops it early.
     std::FILE* htmlFile = options.html.empty() ? nullptr : std::fopen(options.html.c_str(), "wb");
     if (!options.html.empty() && htmlFile == nullptr) return badInput(options.html + ": " + std::strerror(errno));
-    host::RunOutcome outcome;
     outcome.result = gReport->execute(kRunMode);
     outcome.faults = services.faults();
 
@@ -165,7 +182,7 @@ int main(int argc, char** argv) {
     } else if (options.format == "html") {
         host::printHtml(stdout, input, "");
     } else {
-        host::printText(stdout, model, services.record());
+        host::printText(stdout, model, services.record(), outcome.badConfig);
     }
     std::fflush(stdout);
     if (htmlFile != nullptr) {

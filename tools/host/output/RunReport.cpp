@@ -61,7 +61,7 @@ const char* flagMeaning(int flag) {
     return "";
 }
 
-void printText(std::FILE* out, const ProgramModel& model, const RunRecord& record) {
+void printText(std::FILE* out, const ProgramModel& model, const RunRecord& record, const std::string& badConfig) {
     std::fprintf(out, "Tables:\n");
     if (record.tables.empty()) std::fprintf(out, "  (none)\n");
     for (const TableReport& t : record.tables) {
@@ -81,11 +81,11 @@ void printText(std::FILE* out, const ProgramModel& model, const RunRecord& recor
     }
     const std::vector<Count> counts = countTables(record);
     const std::size_t statements = statementsWithTables(record);
-    std::fprintf(out, "\nSummary: %zu table %s in %zu %s, %zu distinct %s, %zu flagged %s\n", record.tables.size(),
+    std::fprintf(out, "\nSummary: %zu table %s in %zu %s, %zu distinct %s, %zu flagged %s%s%s\n", record.tables.size(),
                  plural(record.tables.size(), "reference", "references"), statements,
                  plural(statements, "statement", "statements"), counts.size(),
                  plural(counts.size(), "table", "tables"), record.flags.size(),
-                 plural(record.flags.size(), "node", "nodes"));
+                 plural(record.flags.size(), "node", "nodes"), badConfig.empty() ? "" : "; ", badConfig.c_str());
     for (const Count& c : counts) std::fprintf(out, "  %6zu  %s\n", c.count, record.names[c.name].c_str());
 }
 
@@ -114,7 +114,7 @@ void printJson(std::FILE* out, const ProgramModel& model, const RunRecord& recor
     }
     json distinct = json::array();
     for (const Count& c : countTables(record)) distinct.push_back({{"name", record.names[c.name]}, {"count", c.count}});
-    const json document{
+    json document{
         {"result", outcome.result},
         {"statements", model.statements.size()},
         {"tables", std::move(tables)},
@@ -125,6 +125,7 @@ void printJson(std::FILE* out, const ProgramModel& model, const RunRecord& recor
           {"distinctTables", std::move(distinct)}}},
         {"handBackFaults", outcome.faults},
     };
+    if (!outcome.badConfig.empty()) document["badConfig"] = outcome.badConfig;
     // A name that the plug-in reports need not be UTF-8: show it replaced rather than fail.
     const std::string text = document.dump(2, ' ', false, json::error_handler_t::replace);
     std::fprintf(out, "%s\n", text.c_str());

@@ -15,13 +15,15 @@ namespace host {
 struct RunOutcome {
     int result = 0;                   // execute's result
     std::vector<std::string> faults;  // hand-back faults
+    std::string badConfig;            // why a run went on despite config.xml's errors; "" when it had none
 };
 
 // What this host takes each flag of report_node to mean; "" for a number it
 // does not know.
 const char* flagMeaning(int flag);
 
-void printText(std::FILE* out, const ProgramModel& model, const RunRecord& record);
+// `badConfig`, when not empty, ends the summary line.
+void printText(std::FILE* out, const ProgramModel& model, const RunRecord& record, const std::string& badConfig = "");
 void printJson(std::FILE* out, const ProgramModel& model, const RunRecord& record, const RunOutcome& outcome);
 
 }  // namespace host

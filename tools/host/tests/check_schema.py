@@ -24,4 +24,14 @@ refused = {
 wrong = [name for name, model in refused.items() if validator.is_valid(model)]
 if wrong:
     sys.exit("the schema accepts what the host refuses: " + ", ".join(wrong))
+
+# What docs/program-model.md names as beyond any schema: the host refuses
+# these, the schema cannot. Should the schema ever refuse one, the docs are wrong.
+beyond = {
+    "integral float": '{"version": 1, "statements": [{"type": 1, "file": "a", "line": 1, "nodes": [{"kind": 14.0}]}]}',
+    "field twice": '{"version": 1, "statements": [{"type": 1, "file": "a", "line": 1, "line": 2}]}',
+}
+refused_after_all = [name for name, text in beyond.items() if not validator.is_valid(json.loads(text))]
+if refused_after_all:
+    sys.exit("the schema refuses what the docs say it cannot: " + ", ".join(refused_after_all))
 print("schema agrees with the host")

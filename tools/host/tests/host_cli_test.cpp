@@ -110,7 +110,7 @@ TEST_F(HostCli, BadInputGivesOneLineAndStatus2WithoutARun) {
 TEST_F(HostCli, HelpSaysHowToRunIt) {
     const HostRun r = run("--help");
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("usage: virodu-host [--plugin MODULE] [--format text|json|sarif|csv|html] [--html FILE] MODEL.json"), std::string::npos);
+    EXPECT_NE(r.out.find("usage: virodu-host [--plugin MODULE] [--format text|json|sarif|csv|html] [--html FILE] [--allow-bad-config] MODEL.json"), std::string::npos);
     EXPECT_NE(r.out.find("Exit status"), std::string::npos);
 }
 
@@ -127,7 +127,11 @@ TEST_F(HostCli, RunThatGivesFailureExitsWith1) {
 TEST_F(HostCli, HandBackFaultsAreReportedAtTheEndAndFailTheRun) {
     const fs::path model = write("m.json", R"({"version": 1, "statements": [{"type": 5, "file": "t.java", "line": 4,
         "nodes": [{"kind": 7, "subkind": 124, "children": [{"kind": 14, "text": "f", "arguments": [{"kind": 2}]}]}]}]})");
-    const HostRun r = run(std::string("--plugin '") + VIRODU_FAULTY_PLUGIN + "' '" + model.string() + "'");
+    // A plug-in folder of its own, with the config.xml that the host checks first.
+    const fs::path plugin = dir_ / fs::path(VIRODU_FAULTY_PLUGIN).filename();
+    fs::copy_file(VIRODU_FAULTY_PLUGIN, plugin);
+    write("config.xml", "<Functions/>");
+    const HostRun r = run("--plugin '" + plugin.string() + "' '" + model.string() + "'");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "virodu-host: hand-back fault: a child cursor from statement 1 (t.java:4) was handed back twice (release)\n"
