@@ -1,0 +1,312 @@
+#include "tools/host/go/GoResolve.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/host/frontend/LibraryTypes.h"
+#include "tools/host/go/GoStrings.h"
+
+namespace host::go {
+namespace {
+
+namespace fe = host::frontend;
+
+// Chains of names through declarations stop here: deep enough for real code,
+// and a cycle (const a = b; const b = a) ends.
+constexpr int kMaxChain = 32;
+
+constexpr std::string_view kBuiltinTypes[] = {
+    "any", "bool", "byte", "comparable", "complex64", "complex128", "error", "float32", "float64", "int", "int8",
+    "int16", "int32", "int64", "rune", "string", "uint", "uint8", "uint16", "uint32", "uint64", "uintptr"};
+
+bool isBuiltinType(std::string_view name) {
+    return std::find(std::begin(kBuiltinTypes), std::end(kBuiltinTypes), name) != std::end(kBuiltinTypes);
+}
+
+struct MethodHit {
+    ResolvedType owner;
+    Declared<Function> decl;
+};
+
+std::optional<ResolvedType> library(std::optional<fe::TypeName> t) {
+    if (!t) return std::nullopt;
+    return ResolvedType{nullptr, t->package, t->className};
+}
+
+template <typename Map>
+auto findIn(const Package* p, const Map Package::*map, std::string_view key) -> const typename Map::mapped_type* {
+    if (!p) return nullptr;
+    auto it = (p->*map).find(key);
+    return it == (p->*map).end() ? nullptr : &it->second;
+}
+
+const Declared<Function>* function(const Package* p, std::string_view type, std::string_view name) {
+    if (!p) return nullptr;
+    std::string key(type);
+    if (!key.empty()) key += '.';
+    key += name;
+    auto it = p->functions.find(key);
+    return it == p->functions.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+int Resolver::importOf(const GoUnit& u, const Expr& e) const {
+    if (e.kind != ExprKind::Name || e.local >= 0) return -1;
+    std::string_view name = u.text(e.name);
+    for (std::size_t i = 0; i < u.imports.size(); ++i)
+        if (u.text(u.imports[i].alias) == name) return static_cast<int>(i);
+    return -1;
+}
+
+std::optional<ResolvedType> Resolver::resolveType(const GoUnit& u, const TypeRef& t, int depth) const {
+    if (t.name.empty() || depth > kMaxChain) return std::nullopt;
+    std::string_view name = u.text(t.name);
+    const Package* p = nullptr;
+    std::string_view package;
+    if (t.qualifier.empty()) {
+        if (isBuiltinType(name) || !u.package) return std::nullopt;
+        p = u.package;
+        package = p->key;
+    } else {
+        std::string_view q = u.text(t.qualifier);
+        auto it = std::find_if(u.imports.begin(), u.imports.end(),
+                               [&](const Import& i) { return u.text(i.alias) == q; });
+        if (it == u.imports.end()) return std::nullopt;
+        std::size_t index = static_cast<std::size_t>(it - u.imports.begin());
+        p = index < u.importPackages.size() ? u.importPackages[index] : nullptr;
+        package = p ? std::string_view(p->key) : u.text(it->path);
+    }
+    if (const Declared<TypeDecl>* d = findIn(p, &Package::types, name)) {
+        if (!d->decl->aliasOf.name.empty()) return resolveType(*d->unit, d->decl->aliasOf, depth + 1);
+        return ResolvedType{p, p->key, d->unit->text(d->decl->name)};
+    }
+    return ResolvedType{p, package, name};
+}
+
+std::optional<ResolvedType> Resolver::fieldType(const ResolvedType& t, std::string_view field, int depth) const {
+    if (depth > kMaxChain) return std::nullopt;
+    const Declared<TypeDecl>* d = findIn(t.scanned, &Package::types, t.name);
+    if (!d) return std::nullopt;
+    const GoUnit& u = *d->unit;
+    for (const Field& f : d->decl->fields)
+        if (u.text(f.name) == field) return resolveType(u, f.type, depth + 1);
+    // A field promoted from an embedded struct.
+    for (const Field& f : d->decl->fields) {
+        if (!f.embedded) continue;
+        auto et = resolveType(u, f.type, depth + 1);
+        if (!et || !et->scanned) continue;
+        if (auto r = fieldType(*et, field, depth + 1)) return r;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// Where method `m` of `t` is declared: on `t`, or promoted from an embedded
+// field; a library type embedded in a scanned one is taken to have it.
+std::optional<MethodHit> findMethod(const ResolvedType& t, std::string_view m, int depth,
+                                    const std::function<std::optional<ResolvedType>(const GoUnit&, const TypeRef&)>& resolve) {
+    if (!t.scanned) return MethodHit{t, {}};
+    if (const Declared<Function>* f = function(t.scanned, t.name, m)) return MethodHit{t, *f};
+    if (depth > kMaxChain) return std::nullopt;
+    const Declared<TypeDecl>* d = findIn(t.scanned, &Package::types, t.name);
+    if (!d) return std::nullopt;
+    std::optional<MethodHit> fromLibrary;
+    for (const Field& f : d->decl->fields) {
+        if (!f.embedded) continue;
+        auto et = resolve(*d->unit, f.type);
+        if (!et) continue;
+        if (!et->scanned) {
+            if (!fromLibrary) fromLibrary = MethodHit{*et, {}};
+            continue;
+        }
+        if (auto hit = findMethod(*et, m, depth + 1, resolve)) return hit;
+    }
+    return fromLibrary;
+}
+
+}  // namespace
+
+std::optional<ResolvedType> Resolver::declaredResult(const Declared<Function>& f, std::uint8_t result, int depth) const {
+    if (result >= f.decl->results.size()) return std::nullopt;
+    return resolveType(*f.unit, f.decl->results[result], depth + 1);
+}
+
+std::optional<ResolvedType> Resolver::callResult(const GoUnit& u, Id call, std::uint8_t result, int depth) const {
+    const Expr& c = u.exprs[call];
+    if (c.operand == kNone) return std::nullopt;
+    const Expr& callee = u.exprs[c.operand];
+    if (callee.kind == ExprKind::Name && callee.local < 0) {
+        std::string_view name = u.text(callee.name);
+        if (const Declared<Function>* f = function(u.package, "", name)) return declaredResult(*f, result, depth);
+        if (result == 0 && findIn(u.package, &Package::types, name)) return resolveType(u, TypeRef{{}, callee.name}, depth + 1);
+        return std::nullopt;
+    }
+    if (callee.kind != ExprKind::Selector || callee.operand == kNone) return std::nullopt;
+    std::string_view m = u.text(callee.name);
+    const Expr& x = u.exprs[callee.operand];
+    int imp = importOf(u, x);
+    if (imp >= 0) {
+        const Package* ip = u.importPackages[static_cast<std::size_t>(imp)];
+        if (ip) {
+            if (const Declared<Function>* f = function(ip, "", m)) return declaredResult(*f, result, depth);
+            if (result == 0 && findIn(ip, &Package::types, m)) return ResolvedType{ip, ip->key, m};
+            return std::nullopt;
+        }
+        if (result != 0) return std::nullopt;
+        return library(fe::libraryReturnType("go", {u.text(u.imports[static_cast<std::size_t>(imp)].path), ""}, m));
+    }
+    auto t = typeOf(u, callee.operand, 0, depth + 1);
+    if (!t) return std::nullopt;
+    auto resolve = [&](const GoUnit& du, const TypeRef& tr) { return resolveType(du, tr, depth + 1); };
+    std::optional<MethodHit> hit = findMethod(*t, m, 0, resolve);
+    if (hit && hit->decl.decl) return declaredResult(hit->decl, result, depth);
+    if (result != 0) return std::nullopt;
+    const ResolvedType& owner = hit ? hit->owner : *t;
+    return library(fe::libraryReturnType("go", {owner.package, owner.name}, m));
+}
+
+std::optional<ResolvedType> Resolver::valueType(const GoUnit& u, const Value& v, int depth) const {
+    if (!v.type.name.empty()) return resolveType(u, v.type, depth + 1);
+    if (v.init != kNone) return typeOf(u, v.init, v.result, depth + 1);
+    return std::nullopt;
+}
+
+std::optional<ResolvedType> Resolver::typeOf(const GoUnit& u, Id e, std::uint8_t result, int depth) const {
+    if (e == kNone || depth > kMaxChain) return std::nullopt;
+    const Expr& x = u.exprs[e];
+    if (x.kind != ExprKind::Call && result != 0) return std::nullopt;
+    switch (x.kind) {
+        case ExprKind::Name: {
+            if (x.local >= 0) return valueType(u, u.locals[static_cast<std::size_t>(x.local)], depth);
+            if (const Declared<Value>* d = findIn(u.package, &Package::values, u.text(x.name)))
+                return valueType(*d->unit, *d->decl, depth);
+            return std::nullopt;
+        }
+        case ExprKind::Selector: {
+            if (x.operand == kNone) return std::nullopt;
+            int imp = importOf(u, u.exprs[x.operand]);
+            if (imp >= 0) {
+                const Package* ip = u.importPackages[static_cast<std::size_t>(imp)];
+                if (const Declared<Value>* d = findIn(ip, &Package::values, u.text(x.name)))
+                    return valueType(*d->unit, *d->decl, depth);
+                return std::nullopt;
+            }
+            auto t = typeOf(u, x.operand, 0, depth + 1);
+            if (!t) return std::nullopt;
+            return fieldType(*t, u.text(x.name), depth + 1);
+        }
+        case ExprKind::Call: return callResult(u, e, result, depth);
+        case ExprKind::Indirect: return typeOf(u, x.operand, 0, depth + 1);
+        case ExprKind::Composite:
+        case ExprKind::Assert: return resolveType(u, x.type, depth + 1);
+        default: return std::nullopt;
+    }
+}
+
+ResolvedCall Resolver::resolveCall(Id call) const {
+    const GoUnit& u = unit_;
+    ResolvedCall out;
+    const Expr& c = u.exprs[call];
+    if (c.operand == kNone) return out;
+    const Expr& callee = u.exprs[c.operand];
+    if (callee.kind == ExprKind::Name) {
+        if (callee.local >= 0) return out;  // a function value
+        std::string_view name = u.text(callee.name);
+        if (findIn(u.package, &Package::types, name) || (isBuiltinType(name) && !function(u.package, "", name))) {
+            out.shape = CallShape::Conversion;
+        } else if (function(u.package, "", name)) {
+            out.owner = {u.package->key, ""};
+        }
+        return out;
+    }
+    if (callee.kind != ExprKind::Selector || callee.operand == kNone) return out;
+    std::string_view m = u.text(callee.name);
+    int imp = importOf(u, u.exprs[callee.operand]);
+    if (imp >= 0) {
+        const Package* ip = u.importPackages[static_cast<std::size_t>(imp)];
+        if (findIn(ip, &Package::types, m)) {
+            out.shape = CallShape::Conversion;
+            return out;
+        }
+        out.qualified = true;
+        out.owner = {ip ? std::string_view(ip->key) : u.text(u.imports[static_cast<std::size_t>(imp)].path), ""};
+        return out;
+    }
+    auto t = typeOf(u, callee.operand, 0, 0);
+    if (!t) return out;
+    auto resolve = [&](const GoUnit& du, const TypeRef& tr) { return resolveType(du, tr, 1); };
+    std::optional<MethodHit> hit = findMethod(*t, m, 0, resolve);
+    const ResolvedType& owner = hit ? hit->owner : *t;
+    out.owner = {owner.package, owner.name};
+    return out;
+}
+
+fe::FoldedString Resolver::foldValue(const GoUnit& u, const Value& v, bool stable, int depth) const {
+    // Only a value that never changes is known: a constant, or a variable that
+    // nothing assigns after its declaration.
+    if (!v.single || v.init == kNone || !(v.constant || stable)) return fe::FoldedString::unknown();
+    return fold(u, v.init, depth + 1);
+}
+
+fe::FoldedString Resolver::fold(const GoUnit& u, Id e, int depth) const {
+    if (e == kNone || depth > kMaxChain) return fe::FoldedString::unknown();
+    const Expr& x = u.exprs[e];
+    switch (x.kind) {
+        case ExprKind::String: return fe::FoldedString::known(u.text(x.name));
+        case ExprKind::Concat: {
+            fe::FoldedString left = fold(u, x.operand, depth + 1);
+            return left.append(fold(u, x.right, depth + 1));
+        }
+        case ExprKind::Name: {
+            if (x.local >= 0) {
+                const Value& v = u.locals[static_cast<std::size_t>(x.local)];
+                return foldValue(u, v, !v.reassigned, depth);
+            }
+            std::string_view name = u.text(x.name);
+            if (const Declared<Value>* d = findIn(u.package, &Package::values, name))
+                return foldValue(*d->unit, *d->decl, !u.package->assigned.count(name), depth);
+            return fe::FoldedString::unknown();
+        }
+        case ExprKind::Selector: {
+            if (x.operand == kNone) return fe::FoldedString::unknown();
+            int imp = importOf(u, u.exprs[x.operand]);
+            const Package* ip = imp >= 0 ? u.importPackages[static_cast<std::size_t>(imp)] : nullptr;
+            std::string_view name = u.text(x.name);
+            if (const Declared<Value>* d = findIn(ip, &Package::values, name))
+                return foldValue(*d->unit, *d->decl, !ip->assigned.count(name), depth);
+            return fe::FoldedString::unknown();
+        }
+        case ExprKind::Call: {
+            if (x.operand == kNone || x.count == 0) return fe::FoldedString::unknown();
+            const Expr& callee = u.exprs[x.operand];
+            if (callee.kind != ExprKind::Selector || callee.operand == kNone || u.text(callee.name) != "Sprintf")
+                return fe::FoldedString::unknown();
+            int imp = importOf(u, u.exprs[callee.operand]);
+            if (imp < 0 || u.text(u.imports[static_cast<std::size_t>(imp)].path) != "fmt")
+                return fe::FoldedString::unknown();
+            fe::FoldedString format = fold(u, u.lists[x.first], depth + 1);
+            std::optional<std::string> f = format.value();
+            if (!f) return fe::FoldedString::unknown();
+            std::vector<std::optional<std::string>> args;
+            for (std::uint32_t i = 1; i < x.count; ++i) {
+                Id a = u.lists[x.first + i];
+                const Expr& ax = u.exprs[a];
+                if (ax.variadic) break;  // the arguments after it are not known one by one
+                if (ax.kind == ExprKind::Literal) {
+                    args.emplace_back(std::string(u.text(ax.text)));
+                    continue;
+                }
+                fe::FoldedString v = fold(u, a, depth + 1);
+                args.push_back(v.isPartial() ? std::nullopt : v.value());
+            }
+            return formatSprintf(*f, args);
+        }
+        default: return fe::FoldedString::unknown();
+    }
+}
+
+}  // namespace host::go
