@@ -10,14 +10,14 @@ extern "C" const TSLanguage* tree_sitter_go();
 namespace host::go {
 namespace {
 
-// What a file declares at its top level. Run on each top-level declaration
-// alone, never over function bodies, whose declarations are scoped and walked
-// in order by the reader; @decl tells a top-level spec from one inside a
-// function literal of a variable's value.
+// What a file declares at its top level: imports, constants and types. Run on
+// each top-level declaration alone, never over function bodies, whose
+// declarations are scoped and walked in order by the reader; @decl tells a
+// top-level spec from one nested deeper. Package variables are walked by hand
+// (see the reader): their values can be large tables.
 constexpr std::string_view kDeclarations = R"scm(
 (import_declaration [(import_spec) @import (import_spec_list (import_spec) @import)]) @decl
 (const_declaration (const_spec) @const) @decl
-(var_declaration [(var_spec) @var (var_spec_list (var_spec) @var)]) @decl
 (type_declaration [(type_spec) (type_alias)] @type) @decl
 )scm";
 
@@ -140,7 +140,6 @@ GoGrammar build() {
     if (!g.declarations) std::abort();  // a fault in kDeclarations, caught by any test
     g.capImport = capture(g.declarations, "import");
     g.capConst = capture(g.declarations, "const");
-    g.capVar = capture(g.declarations, "var");
     g.capType = capture(g.declarations, "type");
     g.capDecl = capture(g.declarations, "decl");
     const TSLanguage* l = g.language;

@@ -41,7 +41,7 @@ struct GoGrammar {
     std::vector<Sym> symbols;  // by TSSymbol
     TSQuery* declarations = nullptr;
     // Capture ids of `declarations`.
-    std::uint32_t capImport = 0, capConst = 0, capVar = 0, capType = 0, capDecl = 0;
+    std::uint32_t capImport = 0, capConst = 0, capType = 0, capDecl = 0;
     // Field ids.
     TSFieldId fName = 0, fType = 0, fValue = 0, fPath = 0, fLeft = 0, fRight = 0, fOperator = 0,
               fOperand = 0, fField = 0, fFunction = 0, fArguments = 0, fBody = 0, fParameters = 0,

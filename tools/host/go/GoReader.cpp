@@ -66,7 +66,9 @@ private:
     // allocate per node.
     class Kids {
     public:
-        Kids(Reader& r, TSNode n) : r_(r) {
+        // Without `fields`, every child's field is 0: cheaper, for nodes whose
+        // children have none.
+        Kids(Reader& r, TSNode n, bool fields = true) : r_(r) {
             if (!r.spare_.empty()) {
                 list_ = std::move(r.spare_.back());
                 r.spare_.pop_back();
@@ -75,7 +77,7 @@ private:
             if (ts_tree_cursor_goto_first_child(&c)) {
                 do {
                     TSNode k = ts_tree_cursor_current_node(&c);
-                    if (ts_node_is_named(k)) list_.push_back({k, ts_tree_cursor_current_field_id(&c)});
+                    if (ts_node_is_named(k)) list_.push_back({k, fields ? ts_tree_cursor_current_field_id(&c) : TSFieldId{0}});
                 } while (ts_tree_cursor_goto_next_sibling(&c));
             }
         }
@@ -270,24 +272,46 @@ private:
         return first;
     }
 
-    // An expression whose sub-expressions are walked for calls only.
-    Id other(TSNode n, bool keepSource) {
+    // An expression whose sub-expressions are walked for calls only. Leaves
+    // cannot hold calls and are left out, and so is the whole expression when
+    // nothing is left and nobody needs it (`droppable`): the tables of
+    // literals that generated code holds then cost nothing.
+    Id other(TSNode n, bool keepSource, bool droppable = true) {
         Id id = add(ExprKind::Other, n);
         if (keepSource) at(id).text = keepText(n);
         std::size_t base = scratch_.size();
         {
-            Kids kids(*this, n);
+            Kids kids(*this, n, false);
             for (const Child& c : kids) {
-                Sym s = g_.sym(c.node);
-                if (s == Sym::Comment) continue;
-                scratch_.push_back(expr(c.node, false));
+                if (callFree(c.node)) continue;
+                Id sub = expr(c.node, false);
+                if (sub != kNone) scratch_.push_back(sub);
             }
         }
         std::uint32_t count = 0;
         Id first = takeList(base, count);
+        if (count == 0 && droppable && !keepSource && id + 1 == u_.exprs.size()) {
+            u_.exprs.pop_back();
+            return kNone;
+        }
         at(id).first = first;
         at(id).count = count;
         return id;
+    }
+
+    // True for a leaf, and for an element of a composite literal that is one:
+    // told without walking, since tables of them are large.
+    bool callFree(TSNode n) const {
+        switch (g_.sym(n)) {
+            case Sym::Comment:
+            case Sym::InterpretedString:
+            case Sym::RawString: return true;
+            case Sym::LiteralElement: return ts_node_named_child_count(n) == 1 && callFree(ts_node_named_child(n, 0));
+            case Sym::KeyedElement:
+                return ts_node_named_child_count(n) == 2 && callFree(ts_node_named_child(n, 0)) &&
+                       callFree(ts_node_named_child(n, 1));
+            default: return ts_node_named_child_count(n) == 0;
+        }
     }
 
     Id expr(TSNode n, bool keepSource) {
@@ -374,7 +398,7 @@ private:
                 return id;
             }
             case Sym::CompositeLiteral: {
-                Id id = other(n, keepSource);  // the elements may hold calls
+                Id id = other(n, keepSource, false);  // the elements may hold calls
                 at(id).kind = ExprKind::Composite;
                 at(id).type = typeRef(ts_node_child_by_field_id(n, g_.fType));
                 return id;
@@ -566,7 +590,7 @@ private:
         return std::string(last);
     }
 
-    // A top-level import, const, var or type declaration, through the query.
+    // A top-level import, const or type declaration, through the query.
     void declaration(TSNode decl) {
         TSQueryCursor* qc = tp_.query;
         ts_query_cursor_exec(qc, g_.declarations, decl);
@@ -592,15 +616,35 @@ private:
             } else if (what == g_.capType) {
                 typeSpec(specNode);
             } else {
-                bool constant = what == g_.capConst;
+                // Constants hold no calls: declarations, not statements.
                 std::size_t base = scratch_.size();
-                std::size_t before = u_.globals.size();
-                spec(specNode, constant, u_.globals);
-                if (constant || u_.globals.size() == before || scratch_.size() == base) {
-                    scratch_.resize(base);
-                    continue;
-                }
-                statement(fe::kDeclarationStatement, specNode, base);
+                spec(specNode, true, u_.globals);
+                scratch_.resize(base);
+            }
+        }
+    }
+
+    // By hand, not through the query: a variable's value can be a table of a
+    // million elements, and the query would walk it all.
+    void packageVariables(TSNode decl) {
+        auto one = [&](TSNode spec) {
+            std::size_t base = scratch_.size();
+            std::size_t before = u_.globals.size();
+            this->spec(spec, false, u_.globals);
+            if (u_.globals.size() == before || scratch_.size() == base) {
+                scratch_.resize(base);
+                return;
+            }
+            statement(fe::kDeclarationStatement, spec, base);
+        };
+        Kids kids(*this, decl, false);
+        for (const Child& c : kids) {
+            if (g_.sym(c.node) == Sym::VarSpec) {
+                one(c.node);
+            } else if (g_.sym(c.node) == Sym::VarSpecList) {
+                Kids specs(*this, c.node, false);
+                for (const Child& sc : specs)
+                    if (g_.sym(sc.node) == Sym::VarSpec) one(sc.node);
             }
         }
     }
@@ -638,8 +682,8 @@ private:
                 }
                 case Sym::ImportDeclaration:
                 case Sym::ConstDeclaration:
-                case Sym::VarDeclaration:
                 case Sym::TypeDeclaration: declaration(c.node); break;
+                case Sym::VarDeclaration: packageVariables(c.node); break;
                 case Sym::FunctionDeclaration: function(c.node, false); break;
                 case Sym::MethodDeclaration: function(c.node, true); break;
                 case Sym::Comment: break;
