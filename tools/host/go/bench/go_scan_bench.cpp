@@ -2,6 +2,7 @@
 // thread, and compares its time with the floor that every scanner pays:
 // tree-sitter parsing the same files alone, measured in the same run.
 //   virodu_go_scan_bench [--rounds N] FOLDER...
+//   virodu_go_scan_bench --dump FOLDER...      the model's calls, one a line
 // Prints files, lines, bytes, both times, their ratio, lines/s, and the
 // model's totals (statements, calls, resolved calls, known-string arguments).
 #include <algorithm>
@@ -40,13 +41,49 @@ void count(const fe::Node& n, Totals& t) {
     for (const auto& c : n.children) count(c, t);
 }
 
+std::string show(const fe::Node& n) {
+    std::string s = n.text + " [" + n.package + (n.className.empty() ? "" : "." + n.className) + "] @" +
+                    std::to_string(n.line) + ":" + std::to_string(n.column);
+    if (n.target) s += " target=" + n.target->text;
+    s += " (";
+    for (std::size_t i = 0; i < n.arguments.size(); ++i) {
+        const fe::Node& a = n.arguments[i];
+        s += (i ? ", " : "") + (a.kind == fe::kLiteralNode ? "\"" + a.text + "\"" : a.text);
+    }
+    return s + ")";
+}
+
+// Reads, links and translates the files, printing every statement's calls.
+int dump(const std::vector<fe::SourceFile>& files) {
+    auto front = host::go::makeGoFrontEnd();
+    std::vector<std::unique_ptr<fe::Unit>> units;
+    std::vector<fe::Unit*> raw;
+    for (const auto& f : files) {
+        units.push_back(front->read(f));
+        raw.push_back(units.back().get());
+    }
+    front->link(raw);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        fe::FileModel m = front->translate(*units[i]);
+        for (const auto& w : m.warnings) std::printf("%s:%d: warning: %s\n", files[i].path.c_str(), w.line, w.message.c_str());
+        for (const auto& s : m.statements) {
+            std::printf("%s:%d: %d\n", files[i].path.c_str(), s.line, s.type);
+            for (const auto& n : s.nodes) std::printf("    %s\n", show(n).c_str());
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int rounds = 3;
+    bool dumping = false;
     std::vector<fs::path> roots;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--dump") == 0) {
+            dumping = true;
+        } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++i]));
         } else {
             roots.emplace_back(argv[i]);
@@ -74,6 +111,7 @@ int main(int argc, char** argv) {
             files.push_back(std::move(f));
         }
     }
+    if (dumping) return dump(files);
     double floorBest = 1e30, frontBest = 1e30;
     Totals totals;
     for (int round = 0; round < rounds; ++round) {
