@@ -181,6 +181,7 @@ private:
             }
         }
     }
+    // `name` must be a view of the source, which outlives the scopes.
     void declare(std::string_view name, Value v) {
         if (name.empty() || name == "_") return;
         v.name = u_.keep(name);
@@ -473,7 +474,8 @@ private:
     // ---- declarations ----
     // The names and values of a const or var spec. Values pair with names one
     // to one, or one call gives every name one of its results.
-    void spec(TSNode spec, bool constant, std::vector<Value>& out) {
+    // `names`, when given, gets each name as a view of the source.
+    void spec(TSNode spec, bool constant, std::vector<Value>& out, std::vector<std::string_view>* names = nullptr) {
         Kids parts(*this, spec);
         Value proto;
         proto.constant = constant;
@@ -491,6 +493,7 @@ private:
             if (c.field != g_.fName) continue;
             Value v = proto;
             v.name = keep(c.node);
+            if (names) names->push_back(source(c.node));
             if (inits.size() > index && inits.size() > 1) {
                 v.init = inits[index];
                 v.single = true;
@@ -835,18 +838,19 @@ private:
         std::size_t base = scratch_.size();
         std::size_t lits = funcLits_.size();
         std::vector<Value> values;
+        std::vector<std::string_view> names;
         Kids kids(*this, decl);
         for (const Child& c : kids) {
             Sym s = g_.sym(c.node);
             if (s == Sym::ConstSpec || s == Sym::VarSpec) {
-                spec(c.node, constant, values);
+                spec(c.node, constant, values, &names);
             } else if (s == Sym::VarSpecList) {
                 Kids specs(*this, c.node);
                 for (const Child& sc : specs)
-                    if (g_.sym(sc.node) == Sym::VarSpec) spec(sc.node, constant, values);
+                    if (g_.sym(sc.node) == Sym::VarSpec) spec(sc.node, constant, values, &names);
             }
         }
-        for (const Value& v : values) declare(u_.text(v.name), v);
+        for (std::size_t i = 0; i < values.size(); ++i) declare(names[i], values[i]);
         statement(fe::kDeclarationStatement, decl, base, lits);
     }
 
