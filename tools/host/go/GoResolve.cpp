@@ -106,7 +106,9 @@ std::optional<ResolvedType> Resolver::fieldType(const ResolvedType& t, std::stri
 namespace {
 
 // Where method `m` of `t` is declared: on `t`, or promoted from an embedded
-// field; a library type embedded in a scanned one is taken to have it.
+// field. Of the library types embedded in a scanned one, the one that the
+// return-type table knows `m` of is taken, else the only one; with several
+// and no such hint (testing.TB beside *sql.DB) the owner stays unknown.
 std::optional<MethodHit> findMethod(const ResolvedType& t, std::string_view m, int depth,
                                     const std::function<std::optional<ResolvedType>(const GoUnit&, const TypeRef&)>& resolve) {
     if (!t.scanned) return MethodHit{t, {}};
@@ -114,18 +116,38 @@ std::optional<MethodHit> findMethod(const ResolvedType& t, std::string_view m, i
     if (depth > kMaxChain) return std::nullopt;
     const Declared<TypeDecl>* d = findIn(t.scanned, &Package::types, t.name);
     if (!d) return std::nullopt;
-    std::optional<MethodHit> fromLibrary;
+    std::vector<ResolvedType> libraries;
     for (const Field& f : d->decl->fields) {
         if (!f.embedded) continue;
         auto et = resolve(*d->unit, f.type);
         if (!et) continue;
         if (!et->scanned) {
-            if (!fromLibrary) fromLibrary = MethodHit{*et, {}};
+            if (fe::libraryReturnType("go", {et->package, et->name}, m)) return MethodHit{*et, {}};
+            libraries.push_back(*et);
             continue;
         }
         if (auto hit = findMethod(*et, m, depth + 1, resolve)) return hit;
     }
-    return fromLibrary;
+    if (libraries.size() == 1) return MethodHit{libraries[0], {}};
+    if (libraries.size() > 1) return MethodHit{ResolvedType{}, {}};
+    return std::nullopt;
+}
+
+// The type T of a conversion (*T)(x) or (*pkg.T)(x), whose parentheses the
+// reader drops; null for anything else, such as a call (*f)(x) through a
+// pointer to a function.
+const Expr* convertedType(const GoUnit& u, const Expr& callee) {
+    if (callee.kind != ExprKind::Indirect || callee.operand == kNone) return nullptr;
+    const Expr& t = u.exprs[callee.operand];
+    if (t.kind == ExprKind::Name)
+        return t.local < 0 && findIn(u.package, &Package::types, u.text(t.name)) ? &t : nullptr;
+    if (t.kind != ExprKind::Selector || t.operand == kNone) return nullptr;
+    const Expr& q = u.exprs[t.operand];
+    if (q.kind != ExprKind::Name || q.local >= 0) return nullptr;
+    std::string_view alias = u.text(q.name);
+    for (const Import& i : u.imports)
+        if (u.text(i.alias) == alias) return &t;
+    return nullptr;
 }
 
 }  // namespace
@@ -139,6 +161,11 @@ std::optional<ResolvedType> Resolver::callResult(const GoUnit& u, Id call, std::
     const Expr& c = u.exprs[call];
     if (c.operand == kNone) return std::nullopt;
     const Expr& callee = u.exprs[c.operand];
+    if (const Expr* t = convertedType(u, callee)) {
+        if (result != 0) return std::nullopt;
+        if (t->kind == ExprKind::Name) return resolveType(u, TypeRef{{}, t->name}, depth + 1);
+        return resolveType(u, TypeRef{u.exprs[t->operand].name, t->name}, depth + 1);
+    }
     if (callee.kind == ExprKind::Name && callee.local < 0) {
         std::string_view name = u.text(callee.name);
         if (const Declared<Function>* f = function(u.package, "", name)) return declaredResult(*f, result, depth);
@@ -213,6 +240,10 @@ ResolvedCall Resolver::resolveCall(Id call) const {
     const Expr& c = u.exprs[call];
     if (c.operand == kNone) return out;
     const Expr& callee = u.exprs[c.operand];
+    if (convertedType(u, callee)) {
+        out.shape = CallShape::Conversion;
+        return out;
+    }
     if (callee.kind == ExprKind::Name) {
         if (callee.local >= 0) return out;  // a function value
         std::string_view name = u.text(callee.name);

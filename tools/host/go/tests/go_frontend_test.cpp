@@ -183,16 +183,22 @@ TEST(GoFrontEnd, DeclarationsInOtherFilesOfThePackage) {
     Scan r = scan({
         {"store/consts.go", "package store\nconst insertOrder = \"INSERT INTO orders(id) VALUES ($1)\"\n"
                             "var table = \"stock\"\nvar moving = \"a\"\n"},
-        {"store/store.go", "package store\nimport (\"database/sql\"; x \"github.com/jmoiron/sqlx\")\n"
+        {"store/store.go", "package store\nimport (\"database/sql\"; \"testing\"; x \"github.com/jmoiron/sqlx\")\n"
                            "type Store struct { db *sql.DB; Repo }\ntype Repo struct { *x.DB }\n"
-                           "func (s *Store) tx() (*sql.Tx, error) { moving = \"b\"; return nil, nil }\n"},
+                           "func (s *Store) tx() (*sql.Tx, error) { moving = \"b\"; return nil, nil }\n"
+                           "type TB testing.B\nfunc (t *TB) checkDB(db *sql.DB, err error) *sql.DB { return db }\n"
+                           "type Both struct { testing.TB; *sql.DB }\n"},
         {"other/store.go", "package other\nconst insertOrder = \"not this one\"\n"},
-        {"store/use.go", "package store\nimport \"fmt\"\n"
+        {"store/use.go", "package store\nimport (\"database/sql\"; \"fmt\")\n"
                          "func (s *Store) Save(id int) {\n"
                          "  s.db.Exec(insertOrder, id)\n"
                          "  t, _ := s.tx()\n"
                          "  t.Exec(fmt.Sprintf(\"DELETE FROM %s\", table))\n"
                          "  s.Select(&v, \"SELECT \" + moving)\n"
+                         "  tb := (*TB)(b)\n"
+                         "  tb.checkDB(sql.Open(\"x\", dsn)).Ping()\n"
+                         "  var both Both\n"
+                         "  both.Begin(); both.Exec(\"A\")\n"
                          "}\n"},
     });
     std::vector<std::string> want = {
@@ -202,6 +208,14 @@ TEST(GoFrontEnd, DeclarationsInOtherFilesOfThePackage) {
         "target=t args=(\"DELETE FROM stock\")",
         // promoted through two embedded fields; a package variable that a body assigns is not known
         "2@7 | call Select [github.com/jmoiron/sqlx.DB] @7:5 target=s args=({&v}, \"SELECT ?\")",
+        // a conversion is no call, and gives its type
+        "1@8",
+        "2@9 | call Open [database/sql] @9:18 target=sql args=(\"x\", dsn) | call checkDB [store.TB] @9:6 target=tb "
+        "args=({sql.Open(\"x\", dsn)}) | call Ping [database/sql.DB] @9:34 target=tb.checkDB(sql.Open(\"x\", dsn)) args=()",
+        "1@10",
+        // two embedded library types: the table knows Begin of *sql.DB; Exec stays unknown
+        "2@11 | call Begin [database/sql.DB] @11:8 target=both args=()",
+        "2@11 | call Exec [] @11:22 target=both args=(\"A\")",
     };
     EXPECT_EQ(r.lines, want);
 }
