@@ -8,6 +8,7 @@
 #include <chrono>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/host/frontend/ModelNumbers.h"
@@ -257,6 +258,41 @@ TEST(GoFrontEnd, BrokenSourceIsStillRead) {
     for (const auto& l : r.lines) all += l + "\n";
     EXPECT_NE(all.find("call Exec [database/sql.DB] @4:6 target=db args=(\"DELETE FROM t\")"), std::string::npos) << all;
     EXPECT_NE(all.find("call Query [database/sql.DB] @6:6 target=db args=(\"SELECT 1\")"), std::string::npos) << all;
+}
+
+// read and translate on several threads at once give what one thread gives.
+TEST(GoFrontEnd, ThreadsGiveTheSameModel) {
+    std::vector<fe::SourceFile> files;
+    for (int i = 0; i < 64; ++i)
+        files.push_back({"p/f" + std::to_string(100 + i) + ".go",
+                         kHead + "\nq" + std::to_string(i) + " := \"DELETE FROM t" + std::to_string(i) +
+                             "\"\ndb.Exec(q" + std::to_string(i) + " + id)\n}\n"});
+    auto flatten = [](const std::vector<fe::FileModel>& models) {
+        std::string all;
+        for (const auto& m : models)
+            for (const auto& s : m.statements)
+                for (const auto& n : s.nodes) all += show(n) + "\n";
+        return all;
+    };
+    std::string one = flatten(scan(files).models);
+    ASSERT_NE(one.find("args=(\"DELETE FROM t63?\")"), std::string::npos);
+    auto front = host::go::makeGoFrontEnd();
+    std::vector<std::unique_ptr<fe::Unit>> units(files.size());
+    auto each = [&](auto&& work) {
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < 4; ++t)
+            threads.emplace_back([&, t] {
+                for (std::size_t i = t; i < files.size(); i += 4) work(i);
+            });
+        for (auto& t : threads) t.join();
+    };
+    each([&](std::size_t i) { units[i] = front->read(files[i]); });
+    std::vector<fe::Unit*> raw;
+    for (auto& u : units) raw.push_back(u.get());
+    front->link(raw);
+    std::vector<fe::FileModel> models(files.size());
+    each([&](std::size_t i) { models[i] = front->translate(*units[i]); });
+    EXPECT_EQ(flatten(models), one);
 }
 
 // Hostile input: each gives a model (perhaps with a warning), never a crash
