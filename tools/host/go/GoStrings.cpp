@@ -1,6 +1,7 @@
 #include "tools/host/go/GoStrings.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace host::go {
 namespace {
@@ -41,6 +42,52 @@ long hexRun(std::string_view s, std::size_t i, std::size_t digits) {
         v = v * 16 + d;
     }
     return v;
+}
+
+// The length of the valid UTF-8 sequence at s[i], or 0.
+std::size_t utf8Length(std::string_view s, std::size_t i) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    auto cont = [&](std::size_t k) { return k < s.size() && (byte(k) & 0xC0) == 0x80; };
+    unsigned char c = byte(i);
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) return cont(i + 1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (!cont(i + 1) || !cont(i + 2)) return 0;
+        if (c == 0xE0 && byte(i + 1) < 0xA0) return 0;  // overlong
+        if (c == 0xED && byte(i + 1) >= 0xA0) return 0;  // surrogate
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (!cont(i + 1) || !cont(i + 2) || !cont(i + 3)) return 0;
+        if (c == 0xF0 && byte(i + 1) < 0x90) return 0;
+        if (c == 0xF4 && byte(i + 1) >= 0x90) return 0;
+        return 4;
+    }
+    return 0;
+}
+
+// Byte escapes can make text that is not UTF-8, which the model cannot hold:
+// each stray byte becomes U+FFFD.
+std::string validUtf8(std::string s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        std::size_t n = utf8Length(s, i);
+        if (n == 0) break;
+        i += n;
+    }
+    if (i == s.size()) return s;
+    std::string out(s, 0, i);
+    while (i < s.size()) {
+        std::size_t n = utf8Length(s, i);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(s, i, n);
+            i += n;
+        }
+    }
+    return out;
 }
 
 std::string_view strip(std::string_view source, char quote) {
@@ -96,7 +143,7 @@ std::string decodeInterpreted(std::string_view source) {
         }
         i += used - 1;
     }
-    return out;
+    return validUtf8(std::move(out));
 }
 
 std::string decodeRaw(std::string_view source) {

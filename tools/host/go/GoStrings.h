@@ -11,7 +11,8 @@
 namespace host::go {
 
 // The value of an interpreted literal's source, quotes included ("a\tb").
-// A malformed escape is kept as written.
+// A malformed escape is kept as written; a byte escape that leaves the text
+// not UTF-8 (\xff) becomes U+FFFD, since the model holds UTF-8 only.
 std::string decodeInterpreted(std::string_view source);
 
 // The value of a raw literal's source, backticks included: its text without

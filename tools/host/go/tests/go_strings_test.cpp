@@ -18,7 +18,8 @@ TEST(GoStrings, Literals) {
         {R"("a\"b\\c\n\t")", "a\"b\\c\n\t"},
         {R"("\x41\101\u00e9\U0001F600")", "AA\xC3\xA9\xF0\x9F\x98\x80"},
         {R"("\q and \x4")", "\\q and \\x4"},  // malformed escapes stay as written
-        {R"("\xff")", "\xff"},                // \x is a byte, not a code point
+        {R"("\xc3\xa9")", "\xC3\xA9"},         // \x is a byte, not a code point
+        {R"("a\xffb\377")", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},  // bytes that are not UTF-8 are replaced
     };
     for (const Case& c : cases) EXPECT_EQ(decodeInterpreted(c.source), c.value) << c.source;
     EXPECT_EQ(decodeRaw("`a\\n\r\nb`"), "a\\n\nb");
