@@ -21,6 +21,14 @@ constexpr std::string_view kBuiltinTypes[] = {
     "any", "bool", "byte", "comparable", "complex64", "complex128", "error", "float32", "float64", "int", "int8",
     "int16", "int32", "int64", "rune", "string", "uint", "uint8", "uint16", "uint32", "uint64", "uintptr"};
 
+constexpr std::string_view kBuiltinFunctions[] = {"append", "cap",   "clear", "close", "complex", "copy",
+                                                   "delete", "imag",  "len",   "make",  "max",     "min",
+                                                   "new",    "panic", "print", "println", "real",  "recover"};
+
+bool isBuiltinFunction(std::string_view name) {
+    return std::find(std::begin(kBuiltinFunctions), std::end(kBuiltinFunctions), name) != std::end(kBuiltinFunctions);
+}
+
 bool isBuiltinType(std::string_view name) {
     return std::find(std::begin(kBuiltinTypes), std::end(kBuiltinTypes), name) != std::end(kBuiltinTypes);
 }
@@ -251,6 +259,8 @@ ResolvedCall Resolver::resolveCall(Id call) const {
             out.shape = CallShape::Conversion;
         } else if (function(u.package, "", name)) {
             out.owner = {u.package->key, ""};
+        } else if (isBuiltinFunction(name)) {
+            out.shape = CallShape::Builtin;
         }
         return out;
     }

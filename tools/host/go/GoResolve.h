@@ -30,6 +30,7 @@ struct Owner {
 enum class CallShape {
     Call,        // a call of a function, method or function value
     Conversion,  // T(x), string(x): no call
+    Builtin,     // len, append, make...: no library's function, so no call in the model
 };
 
 struct ResolvedCall {

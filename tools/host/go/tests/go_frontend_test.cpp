@@ -125,10 +125,10 @@ TEST(GoFrontEnd, ReceiverTypes) {
           "2@3 | call Where [gorm.io/gorm.DB] @3:3 target=g args=(\"a = ?\", \"1\") | call Raw [gorm.io/gorm.DB] @3:21 "
           "target=g.Where(\"a = ?\", 1) args=(\"SELECT * FROM products\") | call Scan [gorm.io/gorm.DB] @3:51 "
           "target=g.Where(\"a = ?\", 1).Raw(\"SELECT * FROM products\") args=({&ps})"}},
-        {"unresolved receivers, function values, builtins; conversions are no calls",
-         "\nh.Exec(\"DELETE FROM t\")\nfn := strings.ToUpper\nfn(id)\nn := len(string(id))",
+        {"unresolved receivers and function values; builtins and conversions are no calls",
+         "\nh.Exec(\"DELETE FROM t\")\nfn := strings.ToUpper\nfn(id)\nn := len(string(strings.TrimSpace(id)))",
          {"2@2 | call Exec [] @2:3 target=h args=(\"DELETE FROM t\")", "1@3",
-          "2@4 | call fn [] @4:1 args=(id)", "1@5 | call len [] @5:6 args=({string(id)})"}},
+          "2@4 | call fn [] @4:1 args=(id)", "1@5 | call TrimSpace [strings] @5:25 target=strings args=(id)"}},
         {"a local shadows a package name",
          "\nsql := db\nsql.Exec(\"A\")",
          {"1@2", "2@3 | call Exec [database/sql.DB] @3:5 target=sql args=(\"A\")"}},
