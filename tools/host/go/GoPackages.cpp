@@ -49,13 +49,21 @@ void linkPackages(const std::vector<GoUnit*>& units, Packages& packages) {
         }
         for (Span s : u->assignedGlobals) p->assigned.insert(u->text(s));
     }
+    // A package that the scan imports is named by its import path (the
+    // longest one it is imported by), inside and out, so that the rules for a
+    // library match its calls also when its source is in the scanned tree.
+    std::map<const Package*, std::string_view> importPath;
     for (GoUnit* u : units) {
         u->importPackages.clear();
         for (const Import& imp : u->imports) {
-            const Package* p = importedPackage(u->text(imp.path), byDir);
-            u->importPackages.push_back(p == u->package ? nullptr : p);
+            std::string_view path = u->text(imp.path);
+            const Package* p = importedPackage(path, byDir);
+            if (p == u->package) p = nullptr;
+            u->importPackages.push_back(p);
+            if (p && path.size() > importPath[p].size()) importPath[p] = path;
         }
     }
+    for (const auto& [p, path] : importPath) const_cast<Package*>(p)->key = std::string(path);
 }
 
 }  // namespace host::go

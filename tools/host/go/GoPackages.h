@@ -22,8 +22,9 @@ struct Declared {
 };
 
 struct Package {
-    // What the model names this package as a call's package: its folder in
-    // the scanned tree, or its name for files at the root.
+    // What the model names this package as a call's package: the import path
+    // that the scan's files import it by, else its folder in the scanned
+    // tree, or its name for files at the root.
     std::string key;
     std::unordered_map<std::string_view, Declared<Value>> values;
     std::unordered_map<std::string_view, Declared<TypeDecl>> types;

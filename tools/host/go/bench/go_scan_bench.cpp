@@ -3,6 +3,9 @@
 // tree-sitter parsing the same files alone, measured in the same run.
 //   virodu_go_scan_bench [--rounds N] FOLDER...
 //   virodu_go_scan_bench --dump FOLDER...      the model's calls, one a line
+//   virodu_go_scan_bench --model FILE FOLDER... the model as a program-model
+//       file for virodu-host (without node lines, which its reader does not
+//       take yet), to run the plug-in and the default rules over it
 // Prints files, lines, bytes, both times, their ratio, lines/s, and the
 // model's totals (statements, calls, resolved calls, known-string arguments).
 #include <algorithm>
@@ -15,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
 #include <tree_sitter/api.h>
 
 #include "tools/host/frontend/ModelNumbers.h"
@@ -53,8 +57,27 @@ std::string show(const fe::Node& n) {
     return s + ")";
 }
 
-// Reads, links and translates the files, printing every statement's calls.
-int dump(const std::vector<fe::SourceFile>& files) {
+nlohmann::json toJson(const fe::Node& n) {
+    nlohmann::json j = {{"kind", n.kind}};
+    if (n.subkind) j["subkind"] = n.subkind;
+    if (!n.text.empty()) j["text"] = n.text;
+    if (!n.package.empty()) j["package"] = n.package;
+    if (!n.className.empty()) j["class"] = n.className;
+    if (n.target) j["target"] = toJson(*n.target);
+    if (!n.arguments.empty()) {
+        j["arguments"] = nlohmann::json::array();
+        for (const auto& a : n.arguments) j["arguments"].push_back(toJson(a));
+    }
+    if (!n.children.empty()) {
+        j["children"] = nlohmann::json::array();
+        for (const auto& c : n.children) j["children"].push_back(toJson(c));
+    }
+    return j;
+}
+
+// Reads, links and translates the files; prints every statement's calls, or
+// with `modelPath` writes the model there.
+int dump(const std::vector<fe::SourceFile>& files, const std::string& modelPath) {
     auto front = host::go::makeGoFrontEnd();
     std::vector<std::unique_ptr<fe::Unit>> units;
     std::vector<fe::Unit*> raw;
@@ -63,6 +86,19 @@ int dump(const std::vector<fe::SourceFile>& files) {
         raw.push_back(units.back().get());
     }
     front->link(raw);
+    if (!modelPath.empty()) {
+        nlohmann::json statements = nlohmann::json::array();
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            fe::FileModel m = front->translate(*units[i]);
+            for (const auto& s : m.statements) {
+                nlohmann::json js = {{"type", s.type}, {"file", files[i].path}, {"line", s.line}, {"nodes", nlohmann::json::array()}};
+                for (const auto& n : s.nodes) js["nodes"].push_back(toJson(n));
+                statements.push_back(std::move(js));
+            }
+        }
+        std::ofstream(modelPath) << nlohmann::json{{"version", 1}, {"statements", statements}}.dump(1) << "\n";
+        return 0;
+    }
     for (std::size_t i = 0; i < files.size(); ++i) {
         fe::FileModel m = front->translate(*units[i]);
         for (const auto& w : m.warnings) std::printf("%s:%d: warning: %s\n", files[i].path.c_str(), w.line, w.message.c_str());
@@ -79,10 +115,14 @@ int dump(const std::vector<fe::SourceFile>& files) {
 int main(int argc, char** argv) {
     int rounds = 3;
     bool dumping = false;
+    std::string modelPath;
     std::vector<fs::path> roots;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--dump") == 0) {
             dumping = true;
+        } else if (std::strcmp(argv[i], "--model") == 0 && i + 1 < argc) {
+            dumping = true;
+            modelPath = argv[++i];
         } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++i]));
         } else {
@@ -111,7 +151,7 @@ int main(int argc, char** argv) {
             files.push_back(std::move(f));
         }
     }
-    if (dumping) return dump(files);
+    if (dumping) return dump(files, modelPath);
     double floorBest = 1e30, frontBest = 1e30;
     Totals totals;
     for (int round = 0; round < rounds; ++round) {

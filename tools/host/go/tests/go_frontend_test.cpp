@@ -225,14 +225,18 @@ TEST(GoFrontEnd, ImportsOfScannedPackages) {
     Scan r = scan({
         {"internal/store/store.go", "package store\nimport \"database/sql\"\n"
                                     "const Q = \"SELECT * FROM orders\"\ntype S struct{ DB *sql.DB }\n"
-                                    "func Open() *S { return nil }\n"},
+                                    "func Open() *S { return nil }\nfunc Again() *S { return Open() }\n"},
         {"cmd/api/main.go", "package main\nimport \"github.com/acme/shop/internal/store\"\n"
                             "func main() {\n  s := store.Open()\n  s.DB.Query(store.Q)\n}\n"},
     });
     std::vector<std::string> want = {
-        "1@4 | call Open [internal/store] @4:14 target=store args=()",
+        "1@4 | call Open [github.com/acme/shop/internal/store] @4:14 target=store args=()",
         "2@5 | call Query [database/sql.DB] @5:8 target=s.DB args=(\"SELECT * FROM orders\")"};
     EXPECT_EQ(r.lines, want);
+    // Inside the package, too, its import path names it.
+    const fe::Statement& again = r.models[0].statements.back();
+    ASSERT_EQ(again.nodes.size(), 1u);
+    EXPECT_EQ(show(again.nodes[0]), "call Open [github.com/acme/shop/internal/store] @6:26 args=()");
 }
 
 TEST(GoFrontEnd, PositionsAreCharactersAndArgumentsKeepTheirLines) {
