@@ -522,6 +522,7 @@ private:
         } else if (!isNull(body) && g_.sym(body) == Sym::StructType) {
             structFields(body, decl);
         } else if (!isNull(body) && g_.sym(body) == Sym::InterfaceType) {
+            decl.isInterface = true;
             Kids elems(*this, body);
             for (const Child& m : elems) {
                 if (g_.sym(m.node) != Sym::MethodElem) continue;
@@ -529,6 +530,8 @@ private:
                 f.receiver = decl.name;
                 f.name = keep(ts_node_child_by_field_id(m.node, g_.fName));
                 f.results = results(ts_node_child_by_field_id(m.node, g_.fResult));
+                f.inInterface = true;
+                decl.methods.push_back(f.name);
                 u_.functions.push_back(std::move(f));
             }
         }

@@ -113,6 +113,45 @@ std::optional<ResolvedType> Resolver::fieldType(const ResolvedType& t, std::stri
 
 namespace {
 
+// The methods of the library types that an interface of the scanned sources
+// may stand for.
+constexpr std::string_view kSqlDBMethods[] = {
+    "Begin", "BeginTx", "Close", "Conn", "Driver", "Exec", "ExecContext", "Ping", "PingContext", "Prepare",
+    "PrepareContext", "Query", "QueryContext", "QueryRow", "QueryRowContext", "SetConnMaxIdleTime",
+    "SetConnMaxLifetime", "SetMaxIdleConns", "SetMaxOpenConns", "Stats"};
+constexpr std::string_view kPgxConnMethods[] = {
+    "Begin", "BeginFunc", "BeginTx", "BeginTxFunc", "Close", "Config", "ConnInfo", "CopyFrom", "Deallocate",
+    "DeallocateAll", "Exec", "IsClosed", "LoadType", "PgConn", "Ping", "Prepare", "Query", "QueryFunc",
+    "QueryRow", "SendBatch", "StatementCache", "TypeMap", "WaitForNotification"};
+
+template <std::size_t N>
+bool allIn(const GoUnit& u, const std::vector<Span>& methods, const std::string_view (&names)[N]) {
+    for (Span m : methods)
+        if (std::find(std::begin(names), std::end(names), u.text(m)) == std::end(names)) return false;
+    return true;
+}
+
+// The library type that an interface declared in the scanned sources stands
+// for, when its methods are all methods of that type and its file imports
+// the type's package: sqlc's DBTX over database/sql or pgx, and the like. A
+// guess a careful reader makes too: the code passes a *sql.DB or *sql.Tx there.
+std::optional<ResolvedType> standIn(const Declared<TypeDecl>& d) {
+    const GoUnit& u = *d.unit;
+    if (!d.decl->isInterface || d.decl->methods.empty()) return std::nullopt;
+    constexpr std::string_view kPgx5 = "github.com/jackc/pgx/v5", kPgx4 = "github.com/jackc/pgx/v4";
+    bool sql = false;
+    std::string_view pgx;
+    for (const Import& i : u.imports) {
+        std::string_view path = u.text(i.path);
+        if (path == "database/sql") sql = true;
+        if (path.substr(0, kPgx5.size()) == kPgx5) pgx = kPgx5;
+        if (pgx.empty() && (path.substr(0, kPgx4.size()) == kPgx4 || path == "github.com/jackc/pgconn")) pgx = kPgx4;
+    }
+    if (!pgx.empty() && allIn(u, d.decl->methods, kPgxConnMethods)) return ResolvedType{nullptr, pgx, "Conn"};
+    if (sql && allIn(u, d.decl->methods, kSqlDBMethods)) return ResolvedType{nullptr, "database/sql", "DB"};
+    return std::nullopt;
+}
+
 // Where method `m` of `t` is declared: on `t`, or promoted from an embedded
 // field. Of the library types embedded in a scanned one, the one that the
 // return-type table knows `m` of is taken, else the only one; with several
@@ -120,9 +159,13 @@ namespace {
 std::optional<MethodHit> findMethod(const ResolvedType& t, std::string_view m, int depth,
                                     const std::function<std::optional<ResolvedType>(const GoUnit&, const TypeRef&)>& resolve) {
     if (!t.scanned) return MethodHit{t, {}};
-    if (const Declared<Function>* f = function(t.scanned, t.name, m)) return MethodHit{t, *f};
-    if (depth > kMaxChain) return std::nullopt;
     const Declared<TypeDecl>* d = findIn(t.scanned, &Package::types, t.name);
+    if (const Declared<Function>* f = function(t.scanned, t.name, m)) {
+        if (f->decl->inInterface && d)
+            if (auto library = standIn(*d)) return MethodHit{*library, *f};
+        return MethodHit{t, *f};
+    }
+    if (depth > kMaxChain) return std::nullopt;
     if (!d) return std::nullopt;
     std::vector<ResolvedType> libraries;
     for (const Field& f : d->decl->fields) {

@@ -86,12 +86,15 @@ struct Function {
     Span receiver;  // the receiver's type name; empty for a function
     Span name;
     std::vector<TypeRef> results;
+    bool inInterface = false;  // a method of a declared interface
 };
 
 struct TypeDecl {
     Span name;
     TypeRef aliasOf;  // `type A = B`: followed; empty otherwise
     std::vector<Field> fields;
+    bool isInterface = false;
+    std::vector<Span> methods;  // an interface's own methods
 };
 
 struct Statement {

@@ -239,6 +239,42 @@ TEST(GoFrontEnd, ImportsOfScannedPackages) {
     EXPECT_EQ(show(again.nodes[0]), "call Open [github.com/acme/shop/internal/store] @6:26 args=()");
 }
 
+// sqlc's generated code calls through an interface of its own: one whose
+// methods are all methods of *sql.DB (or pgx's Conn) stands for it.
+TEST(GoFrontEnd, InterfacesThatStandForALibraryType) {
+    struct Case {
+        const char* imports;
+        const char* methods;
+        const char* call;
+        const char* want;
+    } cases[] = {
+        {"\"context\"; \"database/sql\"",
+         "ExecContext(context.Context, string, ...interface{}) (sql.Result, error); "
+         "QueryRowContext(context.Context, string, ...interface{}) *sql.Row",
+         "q.db.QueryRowContext(ctx, getAuthor, id).Scan(&a)",
+         "call QueryRowContext [database/sql.DB] @4:8 target=q.db args=(ctx, \"SELECT id FROM authors WHERE id = $1\", id) | "
+         "call Scan [database/sql.Row] @4:44 target=q.db.QueryRowContext(ctx, getAuthor, id) args=({&a})"},
+        {"\"context\"; \"github.com/jackc/pgx/v5\"; \"github.com/jackc/pgx/v5/pgconn\"",
+         "Exec(context.Context, string, ...interface{}) (pgconn.CommandTag, error); "
+         "QueryRow(context.Context, string, ...interface{}) pgx.Row",
+         "q.db.QueryRow(ctx, getAuthor, id)",
+         "call QueryRow [github.com/jackc/pgx/v5.Conn] @4:8 target=q.db args=(ctx, \"SELECT id FROM authors WHERE id = $1\", id)"},
+        {"\"context\"; \"database/sql\"",
+         "ExecContext(context.Context, string) error; Audit(string)",  // not all of *sql.DB's
+         "q.db.ExecContext(ctx, getAuthor)",
+         "call ExecContext [db.DBTX] @4:8 target=q.db args=(ctx, \"SELECT id FROM authors WHERE id = $1\")"},
+    };
+    for (const Case& c : cases) {
+        Scan r = scan({{"db/db.go", std::string("package db\nimport (") + c.imports + ")\ntype DBTX interface { " +
+                                        c.methods + " }\ntype Queries struct { db DBTX }\n"},
+                       {"db/query.go", "package db\nconst getAuthor = `SELECT id FROM authors WHERE id = $1`\n"
+                                       "func (q *Queries) GetAuthor(ctx context.Context, id int64) {\n  " +
+                                           std::string(c.call) + "\n}\n"}});
+        ASSERT_EQ(r.lines.size(), 1u) << c.imports;
+        EXPECT_EQ(r.lines[0], std::string("2@4 | ") + c.want) << c.imports;
+    }
+}
+
 TEST(GoFrontEnd, PositionsAreCharactersAndArgumentsKeepTheirLines) {
     Scan r = scan({{"a.go", "package a\nimport \"database/sql\"\nfunc g(db *sql.DB) {\n"
                           "  s := \"é\"; db.Exec(\n    \"DELETE FROM t\")\n}\n"}});
