@@ -59,6 +59,12 @@ const Declared<Function>* function(const Package* p, std::string_view type, std:
     return it == p->functions.end() ? nullptr : &it->second;
 }
 
+// The scanned package that import `imp` names, or null (also before link).
+const Package* scannedImport(const GoUnit& u, int imp) {
+    auto i = static_cast<std::size_t>(imp);
+    return i < u.importPackages.size() ? u.importPackages[i] : nullptr;
+}
+
 }  // namespace
 
 int Resolver::importOf(const GoUnit& u, const Expr& e) const {
@@ -228,7 +234,7 @@ std::optional<ResolvedType> Resolver::callResult(const GoUnit& u, Id call, std::
     const Expr& x = u.exprs[callee.operand];
     int imp = importOf(u, x);
     if (imp >= 0) {
-        const Package* ip = u.importPackages[static_cast<std::size_t>(imp)];
+        const Package* ip = scannedImport(u, imp);
         if (ip) {
             if (const Declared<Function>* f = function(ip, "", m)) return declaredResult(*f, result, depth);
             if (result == 0 && findIn(ip, &Package::types, m)) return ResolvedType{ip, ip->key, m};
@@ -268,7 +274,7 @@ std::optional<ResolvedType> Resolver::typeOf(const GoUnit& u, Id e, std::uint8_t
             if (x.operand == kNone) return std::nullopt;
             int imp = importOf(u, u.exprs[x.operand]);
             if (imp >= 0) {
-                const Package* ip = u.importPackages[static_cast<std::size_t>(imp)];
+                const Package* ip = scannedImport(u, imp);
                 if (const Declared<Value>* d = findIn(ip, &Package::values, u.text(x.name)))
                     return valueType(*d->unit, *d->decl, depth);
                 return std::nullopt;
@@ -311,7 +317,7 @@ ResolvedCall Resolver::resolveCall(Id call) const {
     std::string_view m = u.text(callee.name);
     int imp = importOf(u, u.exprs[callee.operand]);
     if (imp >= 0) {
-        const Package* ip = u.importPackages[static_cast<std::size_t>(imp)];
+        const Package* ip = scannedImport(u, imp);
         if (findIn(ip, &Package::types, m)) {
             out.shape = CallShape::Conversion;
             return out;
@@ -358,7 +364,7 @@ fe::FoldedString Resolver::fold(const GoUnit& u, Id e, int depth) const {
         case ExprKind::Selector: {
             if (x.operand == kNone) return fe::FoldedString::unknown();
             int imp = importOf(u, u.exprs[x.operand]);
-            const Package* ip = imp >= 0 ? u.importPackages[static_cast<std::size_t>(imp)] : nullptr;
+            const Package* ip = imp >= 0 ? scannedImport(u, imp) : nullptr;
             std::string_view name = u.text(x.name);
             if (const Declared<Value>* d = findIn(ip, &Package::values, name))
                 return foldValue(*d->unit, *d->decl, !ip->assigned.count(name), depth);
