@@ -219,6 +219,7 @@ private:
     void declareNames(TSNode left, const std::vector<Id>& inits);
 
     bool defines(TSNode left, TSNode right) const;
+    void declareRange(TSNode left, Id over);
 
     // A simple statement: its expressions go to scratch_, its names are declared.
     // Returns its statement type.

@@ -94,6 +94,12 @@ const std::unordered_map<std::string_view, Sym>& symbolNames() {
         {"type_identifier", Sym::TypeIdentifier},
         {"qualified_type", Sym::QualifiedType},
         {"pointer_type", Sym::PointerType},
+        {"slice_type", Sym::SliceType},
+        {"array_type", Sym::ArrayType},
+        {"implicit_length_array_type", Sym::ImplicitLengthArrayType},
+        {"map_type", Sym::MapType},
+        {"channel_type", Sym::ChannelType},
+        {"index_expression", Sym::IndexExpression},
         {"generic_type", Sym::GenericType},
         {"parenthesized_type", Sym::ParenthesizedType},
         {"struct_type", Sym::StructType},
@@ -169,6 +175,8 @@ GoGrammar build() {
     g.fLabel = field(l, "label");
     g.fChannel = field(l, "channel");
     g.fCommunication = field(l, "communication");
+    g.fElement = field(l, "element");
+    g.fIndex = field(l, "index");
     return g;
 }
 

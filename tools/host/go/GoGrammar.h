@@ -32,7 +32,8 @@ enum class Sym : std::uint8_t {
     FuncLiteral, TypeAssertion, ExpressionList, IntLiteral, FloatLiteral, RuneLiteral,
     ImaginaryLiteral, True, False, Nil, Iota,
     // types
-    TypeIdentifier, QualifiedType, PointerType, GenericType, ParenthesizedType, StructType,
+    TypeIdentifier, QualifiedType, PointerType, SliceType, ArrayType, ImplicitLengthArrayType, MapType,
+    ChannelType, IndexExpression, GenericType, ParenthesizedType, StructType,
     InterfaceType, FieldDeclarationList, FieldDeclaration, MethodElem, ParameterList,
 };
 
@@ -47,7 +48,7 @@ struct GoGrammar {
               fOperand = 0, fField = 0, fFunction = 0, fArguments = 0, fBody = 0, fParameters = 0,
               fResult = 0, fReceiver = 0, fInitializer = 0, fCondition = 0, fConsequence = 0,
               fAlternative = 0, fUpdate = 0, fAlias = 0, fPackage = 0, fKey = 0, fLabel = 0,
-              fChannel = 0, fCommunication = 0;
+              fChannel = 0, fCommunication = 0, fElement = 0, fIndex = 0;
 
     Sym sym(TSNode n) const {
         TSSymbol s = ts_node_symbol(n);

@@ -21,8 +21,20 @@ void GoFileReader::file(TSNode root) {
 }
 
 TypeRef GoFileReader::typeRef(TSNode t) {
+    std::uint8_t elements = 0;
     for (int guard = 0; !isNull(t) && guard < 16; ++guard) {
         switch (g_.sym(t)) {
+            case Sym::SliceType:
+            case Sym::ArrayType:
+            case Sym::ImplicitLengthArrayType:
+                ++elements;
+                t = ts_node_child_by_field_id(t, g_.fElement);
+                continue;
+            case Sym::MapType:
+            case Sym::ChannelType:
+                ++elements;
+                t = ts_node_child_by_field_id(t, g_.fValue);
+                continue;
             case Sym::PointerType:
             case Sym::ParenthesizedType:
                 t = ts_node_named_child(t, 0);
@@ -31,10 +43,10 @@ TypeRef GoFileReader::typeRef(TSNode t) {
                 t = ts_node_child_by_field_id(t, g_.fType);
                 continue;
             case Sym::TypeIdentifier:
-                return TypeRef{{}, keep(t)};
+                return TypeRef{{}, keep(t), elements};
             case Sym::QualifiedType:
                 return TypeRef{keep(ts_node_child_by_field_id(t, g_.fPackage)),
-                               keep(ts_node_child_by_field_id(t, g_.fName))};
+                               keep(ts_node_child_by_field_id(t, g_.fName)), elements};
             default:
                 return {};
         }
@@ -71,7 +83,8 @@ void GoFileReader::declareParameters(TSNode list) {
         if (s != Sym::ParameterDeclaration && s != Sym::VariadicParameterDeclaration) continue;
         Kids parts(*this, p.node);
         Value v;
-        if (s == Sym::ParameterDeclaration) v.type = typeRef(parts.field(g_.fType));
+        v.type = typeRef(parts.field(g_.fType));
+        if (s == Sym::VariadicParameterDeclaration && !v.type.name.empty()) ++v.type.elements;  // xs ...T is a []T
         for (const Child& c : parts)
             if (c.field == g_.fName) declare(source(c.node), v);
     }

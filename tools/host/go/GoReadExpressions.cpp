@@ -193,6 +193,26 @@ Id GoFileReader::expr(TSNode n, bool keepSource) {
             at(id).type = typeRef(ts_node_child_by_field_id(n, g_.fType));
             return id;
         }
+        case Sym::IndexExpression: {
+            // operand[index]: an element's type; the index may hold calls.
+            TSNode operand = ts_node_child_by_field_id(n, g_.fOperand);
+            TSNode index = ts_node_child_by_field_id(n, g_.fIndex);
+            if (isNull(operand)) return other(n, keepSource);
+            Id id = add(ExprKind::Index, n);
+            if (keepSource) at(id).text = keepText(n);
+            Id op = expr(operand, false);
+            at(id).operand = op;
+            std::size_t base = scratch_.size();
+            if (!isNull(index) && !callFree(index)) {
+                Id i = expr(index, false);
+                if (i != kNone) scratch_.push_back(i);
+            }
+            std::uint32_t count = 0;
+            Id first = takeList(base, count);
+            at(id).first = first;
+            at(id).count = count;
+            return id;
+        }
         case Sym::TypeAssertion: {
             Id id = add(ExprKind::Assert, n);
             if (keepSource) at(id).text = keepText(n);

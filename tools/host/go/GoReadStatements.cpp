@@ -98,6 +98,22 @@ void GoFileReader::markAssigned(TSNode left) {
     }
 }
 
+// `k, v := range over`: v is an element of over (of a slice, an array or a
+// map); k is an index or key, whose type is not followed.
+void GoFileReader::declareRange(TSNode left, Id over) {
+    Kids kids(*this, left);
+    std::size_t index = 0;
+    for (const Child& c : kids) {
+        if (g_.sym(c.node) != Sym::Identifier) continue;
+        Value v;
+        if (index++ == 1) {
+            v.init = over;
+            v.element = true;
+        }
+        declare(source(c.node), v);
+    }
+}
+
 // Names declared by `left := right` or `left = <-ch` in a range or receive.
 void GoFileReader::declareNames(TSNode left, const std::vector<Id>& inits) {
     if (isNull(left)) return;
@@ -293,9 +309,10 @@ void GoFileReader::forStatement(TSNode n, std::size_t base, std::size_t lits) {
             case Sym::RangeClause: {
                 TSNode left = ts_node_child_by_field_id(c.node, g_.fLeft);
                 TSNode right = ts_node_child_by_field_id(c.node, g_.fRight);
-                if (!isNull(right)) scratch_.push_back(expr(right, false));
+                Id over = isNull(right) ? kNone : expr(right, false);
+                if (over != kNone) scratch_.push_back(over);
                 if (defines(left, right)) {
-                    declareNames(left, {});
+                    declareRange(left, over);
                 } else if (!isNull(left)) {
                     markAssigned(left);
                 }

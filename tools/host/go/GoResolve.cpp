@@ -33,6 +33,13 @@ bool isBuiltinType(std::string_view name) {
     return std::find(std::begin(kBuiltinTypes), std::end(kBuiltinTypes), name) != std::end(kBuiltinTypes);
 }
 
+// The type of an element of a value of type `t`.
+std::optional<ResolvedType> element(std::optional<ResolvedType> t) {
+    if (!t || t->elements == 0) return std::nullopt;
+    --t->elements;
+    return t;
+}
+
 struct MethodHit {
     ResolvedType owner;
     Declared<Function> decl;
@@ -94,10 +101,14 @@ std::optional<ResolvedType> Resolver::resolveType(const GoUnit& u, const TypeRef
         package = p ? std::string_view(p->key) : u.text(it->path);
     }
     if (const Declared<TypeDecl>* d = findIn(p, &Package::types, name)) {
-        if (!d->decl->aliasOf.name.empty()) return resolveType(*d->unit, d->decl->aliasOf, depth + 1);
-        return ResolvedType{p, p->key, d->unit->text(d->decl->name)};
+        if (!d->decl->aliasOf.name.empty()) {
+            auto r = resolveType(*d->unit, d->decl->aliasOf, depth + 1);
+            if (r) r->elements = static_cast<std::uint8_t>(r->elements + t.elements);
+            return r;
+        }
+        return ResolvedType{p, p->key, d->unit->text(d->decl->name), t.elements};
     }
-    return ResolvedType{p, package, name};
+    return ResolvedType{p, package, name, t.elements};
 }
 
 std::optional<ResolvedType> Resolver::fieldType(const ResolvedType& t, std::string_view field, int depth) const {
@@ -244,7 +255,7 @@ std::optional<ResolvedType> Resolver::callResult(const GoUnit& u, Id call, std::
         return library(fe::libraryReturnType("go", {u.text(u.imports[static_cast<std::size_t>(imp)].path), ""}, m));
     }
     auto t = typeOf(u, callee.operand, 0, depth + 1);
-    if (!t) return std::nullopt;
+    if (!t || t->elements) return std::nullopt;
     auto resolve = [&](const GoUnit& du, const TypeRef& tr) { return resolveType(du, tr, depth + 1); };
     std::optional<MethodHit> hit = findMethod(*t, m, 0, resolve);
     if (hit && hit->decl.decl) return declaredResult(hit->decl, result, depth);
@@ -254,6 +265,7 @@ std::optional<ResolvedType> Resolver::callResult(const GoUnit& u, Id call, std::
 }
 
 std::optional<ResolvedType> Resolver::valueType(const GoUnit& u, const Value& v, int depth) const {
+    if (v.element) return element(typeOf(u, v.init, 0, depth + 1));
     if (!v.type.name.empty()) return resolveType(u, v.type, depth + 1);
     if (v.init != kNone) return typeOf(u, v.init, v.result, depth + 1);
     return std::nullopt;
@@ -280,9 +292,10 @@ std::optional<ResolvedType> Resolver::typeOf(const GoUnit& u, Id e, std::uint8_t
                 return std::nullopt;
             }
             auto t = typeOf(u, x.operand, 0, depth + 1);
-            if (!t) return std::nullopt;
+            if (!t || t->elements) return std::nullopt;
             return fieldType(*t, u.text(x.name), depth + 1);
         }
+        case ExprKind::Index: return element(typeOf(u, x.operand, 0, depth + 1));
         case ExprKind::Call: return callResult(u, e, result, depth);
         case ExprKind::Indirect: return typeOf(u, x.operand, 0, depth + 1);
         case ExprKind::Composite:
@@ -327,7 +340,7 @@ ResolvedCall Resolver::resolveCall(Id call) const {
         return out;
     }
     auto t = typeOf(u, callee.operand, 0, 0);
-    if (!t) return out;
+    if (!t || t->elements) return out;
     auto resolve = [&](const GoUnit& du, const TypeRef& tr) { return resolveType(du, tr, 1); };
     std::optional<MethodHit> hit = findMethod(*t, m, 0, resolve);
     const ResolvedType& owner = hit ? hit->owner : *t;

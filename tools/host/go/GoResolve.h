@@ -19,6 +19,7 @@ struct ResolvedType {
     const Package* scanned = nullptr;  // the scanned package that declares it; null for a library type
     std::string_view package;          // import path, or the scanned package's key
     std::string_view name;
+    std::uint8_t elements = 0;  // []*sql.DB: 1, and an index or a range value of it is a *sql.DB
 };
 
 // The type (or package) on which a method or function is found.

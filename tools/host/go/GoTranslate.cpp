@@ -37,6 +37,10 @@ public:
                 calls(x.operand, out);
                 calls(x.right, out);
                 return;
+            case ExprKind::Index:
+                calls(x.operand, out);
+                for (std::uint32_t i = 0; i < x.count; ++i) calls(u_.lists[x.first + i], out);
+                return;
             case ExprKind::Composite:
             case ExprKind::Other:
                 for (std::uint32_t i = 0; i < x.count; ++i) calls(u_.lists[x.first + i], out);

@@ -28,6 +28,7 @@ struct Span {
 struct TypeRef {
     Span qualifier;  // the import name as written in the file
     Span name;
+    std::uint8_t elements = 0;  // slices, arrays, maps (their values) and channels around it: []*sql.DB is 1
 };
 
 struct Position {
@@ -44,6 +45,7 @@ enum class ExprKind : std::uint8_t {
     Concat,     // operand + right
     Indirect,   // &operand, *operand
     Composite,  // type{list...}, new(type)
+    Index,      // operand[list...]
     Assert,     // operand.(type)
     FuncLit,    // func(...) {...}: its statements follow the enclosing statement
     Other,      // anything else; list holds the sub-expressions that may hold calls
@@ -71,6 +73,7 @@ struct Value {
     Id init = kNone;         // the expression it is declared with
     std::uint8_t result = 0; // which of init's results (a, b := f())
     bool single = false;     // declared with an expression of its own, so its value folds
+    bool element = false;    // a range variable: an element of init
     bool constant = false;
     bool reassigned = false;  // locals only; package-level ones are joined at link
 };

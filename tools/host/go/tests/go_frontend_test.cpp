@@ -129,6 +129,13 @@ TEST(GoFrontEnd, ReceiverTypes) {
          "\nh.Exec(\"DELETE FROM t\")\nfn := strings.ToUpper\nfn(id)\nn := len(string(strings.TrimSpace(id)))",
          {"2@2 | call Exec [] @2:3 target=h args=(\"DELETE FROM t\")", "1@3",
           "2@4 | call fn [] @4:1 args=(id)", "1@5 | call TrimSpace [strings] @5:25 target=strings args=(id)"}},
+        {"elements: a range value and an index; a range key and a slice itself have no methods",
+         "\ndbs := []*sql.DB{db}\nfor _, d := range dbs {\n  d.Ping()\n}\ndbs[0].Close()\nbyName := map[string]*sql.Tx{}\n"
+         "byName[id].Commit()\nfor i := range dbs {\n  i.Ping()\n}\ndbs.Ping()",
+         {"1@2", "6@3", "2@4 | call Ping [database/sql.DB] @4:5 target=d args=()",
+          "2@6 | call Close [database/sql.DB] @6:8 target=dbs[0] args=()", "1@7",
+          "2@8 | call Commit [database/sql.Tx] @8:12 target=byName[id] args=()", "6@9",
+          "2@10 | call Ping [] @10:5 target=i args=()", "2@12 | call Ping [] @12:5 target=dbs args=()"}},
         {"a local shadows a package name",
          "\nsql := db\nsql.Exec(\"A\")",
          {"1@2", "2@3 | call Exec [database/sql.DB] @3:5 target=sql args=(\"A\")"}},
