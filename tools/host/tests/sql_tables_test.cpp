@@ -2,6 +2,7 @@
 // written, common table expressions left out only where they are in scope.
 #include <gtest/gtest.h>
 
+#include "tools/host/sql/Placeholders.h"
 #include "tools/host/sql/SqlTables.h"
 
 namespace {

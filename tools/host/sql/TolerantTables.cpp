@@ -1,0 +1,299 @@
+#include "tools/host/sql/TolerantTables.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <memory>
+
+#include <tree_sitter/api.h>
+
+#include "tools/host/sql/DialectText.h"
+#include "tools/host/sql/SqlAccess.h"
+
+extern "C" const TSLanguage* tree_sitter_sql(void);
+
+namespace host {
+namespace {
+
+// Node types that hold a relation or introduce one: an error node holding
+// any of them has lost a table, so the text is refused.
+constexpr const char* kRelationParts[] = {
+    "relation",    "object_reference", "keyword_from", "keyword_join",
+    "keyword_into", "keyword_update",  "keyword_table", "keyword_using",
+};
+
+struct ParserDeleter {
+    void operator()(TSParser* parser) const { ts_parser_delete(parser); }
+};
+struct TreeDeleter {
+    void operator()(TSTree* tree) const { ts_tree_delete(tree); }
+};
+
+// One parser per thread, kept: making one costs more than a short parse.
+TSParser* parser() {
+    thread_local std::unique_ptr<TSParser, ParserDeleter> kept;
+    if (!kept) {
+        kept.reset(ts_parser_new());
+        ts_parser_set_language(kept.get(), tree_sitter_sql());
+    }
+    return kept.get();
+}
+
+bool isType(TSNode node, const char* type) { return std::strcmp(ts_node_type(node), type) == 0; }
+
+std::string where(TSNode node) {
+    const TSPoint p = ts_node_start_point(node);
+    return std::to_string(p.row + 1) + ":" + std::to_string(p.column + 1);
+}
+
+struct Reference {
+    std::uint32_t start;
+    SqlTable table;
+    std::string alias;
+};
+
+class Walker {
+public:
+    explicit Walker(std::string_view sql) : sql_(sql) {}
+
+    std::vector<Reference> references;
+    std::string error;  // set once: the first broken part
+
+    void walk(TSNode node, std::vector<std::string>& scope) {
+        if (!error.empty()) return;
+        if (isType(node, "ERROR")) {
+            errorNode(node);
+            return;
+        }
+        if (isType(node, "statement")) {
+            statement(node, scope);
+            return;
+        }
+        if (isType(node, "relation")) {
+            relation(node, scope, Access::Read);
+            return;
+        }
+        const char* type = ts_node_type(node);
+        const bool withQuery = hasChild(node, "create_query");
+        for (std::uint32_t i = 0; i < ts_node_named_child_count(node); ++i) {
+            const TSNode child = ts_node_named_child(node, i);
+            if (isType(child, "object_reference")) {
+                // Elsewhere (a column's qualifier, a function's name) it is no table.
+                const Access access = tolerantTargetAccess(type, withQuery);
+                if (access != Access::Unknown) table(child, scope, access, true);
+            } else if (isType(node, "update") && isType(child, "relation")) {
+                relation(child, scope, Access::Write);
+            } else {
+                walk(child, scope);
+            }
+        }
+    }
+
+private:
+    static bool hasChild(TSNode node, const char* type) {
+        for (std::uint32_t i = 0; i < ts_node_named_child_count(node); ++i)
+            if (isType(ts_node_named_child(node, i), type)) return true;
+        return false;
+    }
+
+    std::string text(TSNode node) const {
+        const std::uint32_t start = ts_node_start_byte(node), end = ts_node_end_byte(node);
+        return std::string(sql_.substr(start, end - start));
+    }
+
+    // An identifier as the database reads it: quoted ones lose their quotes
+    // and keep their case, the others fold to lower case.
+    std::string identifier(TSNode node) const {
+        std::string written = text(node);
+        if (written.size() >= 2 && (written[0] == '"' || written[0] == '`') && written.back() == written[0]) {
+            const char quote = written[0];
+            std::string out;
+            for (std::size_t i = 1; i + 1 < written.size(); ++i) {
+                out.push_back(written[i]);
+                if (written[i] == quote && written[i + 1] == quote) ++i;
+            }
+            return out;
+        }
+        for (char& c : written) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return written;
+    }
+
+    // "database.schema.name" of an object_reference, as written.
+    std::string qualifiedName(TSNode reference) const {
+        std::string name;
+        for (const char* field : {"database", "schema", "name"}) {
+            const TSNode part = ts_node_child_by_field_name(reference, field, static_cast<std::uint32_t>(std::strlen(field)));
+            if (ts_node_is_null(part)) continue;
+            if (!name.empty()) name += ".";
+            name += identifier(part);
+        }
+        return name;
+    }
+
+    void broken(TSNode node, const char* what) {
+        if (error.empty()) error = std::string(what) + " at " + where(node);
+    }
+
+    void errorNode(TSNode node) {
+        // Depth-first search for a part that names or introduces a relation.
+        TSTreeCursor cursor = ts_tree_cursor_new(node);
+        bool lost = false;
+        for (bool more = true; more && !lost;) {
+            const TSNode current = ts_tree_cursor_current_node(&cursor);
+            for (const char* part : kRelationParts) lost = lost || isType(current, part);
+            if (ts_tree_cursor_goto_first_child(&cursor)) continue;
+            while (!ts_tree_cursor_goto_next_sibling(&cursor)) {
+                if (!ts_tree_cursor_goto_parent(&cursor) || ts_node_eq(ts_tree_cursor_current_node(&cursor), node)) {
+                    more = false;
+                    break;
+                }
+            }
+        }
+        ts_tree_cursor_delete(&cursor);
+        if (lost) broken(node, "a part that names tables does not parse");
+    }
+
+    // A table reference; `target`: the statement's own target, which is a
+    // table even where a CTE of its name is in scope.
+    void table(TSNode reference, const std::vector<std::string>& scope, Access access, bool target,
+               std::string alias = {}) {
+        if (ts_node_has_error(reference)) {
+            broken(reference, "a table name does not parse");
+            return;
+        }
+        std::string name = qualifiedName(reference);
+        if (name.empty()) return;
+        if (!target && std::find(scope.begin(), scope.end(), name) != scope.end()) return;
+        references.push_back({ts_node_start_byte(reference), SqlTable{std::move(name), access}, std::move(alias)});
+    }
+
+    void relation(TSNode node, std::vector<std::string>& scope, Access access) {
+        const TSNode alias = ts_node_child_by_field_name(node, "alias", 5);
+        for (std::uint32_t i = 0; i < ts_node_named_child_count(node); ++i) {
+            const TSNode child = ts_node_named_child(node, i);
+            if (isType(child, "object_reference")) {
+                table(child, scope, access, access == Access::Write, ts_node_is_null(alias) ? "" : identifier(alias));
+            } else {
+                walk(child, scope);
+            }
+        }
+    }
+
+    // A statement's CTEs are seen by the ones after them and by its body
+    // (all of them by all, with RECURSIVE); the scope ends with the statement.
+    void statement(TSNode node, std::vector<std::string>& scope) {
+        const std::size_t outer = scope.size();
+        const std::uint32_t count = ts_node_named_child_count(node);
+        const bool recursive = hasChild(node, "keyword_recursive");
+        auto cteName = [&](TSNode cte) {
+            const TSNode name = ts_node_named_child(cte, 0);
+            return isType(name, "identifier") ? identifier(name) : std::string();
+        };
+        if (recursive) {
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const TSNode child = ts_node_named_child(node, i);
+                if (isType(child, "cte")) scope.push_back(cteName(child));
+            }
+        }
+        bool deleting = false;   // DELETE ... FROM t: t is written
+        bool into = false;       // SELECT ... INTO t: t is written
+        Access next = Access::Read;  // of a reference directly in the statement
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const TSNode child = ts_node_named_child(node, i);
+            if (isType(child, "cte")) {
+                for (std::uint32_t j = 1; j < ts_node_named_child_count(child); ++j) walk(ts_node_named_child(child, j), scope);
+                if (!recursive) scope.push_back(cteName(child));
+            } else if (isType(child, "delete")) {
+                deleting = true;
+            } else if (isType(child, "keyword_merge") || isType(child, "keyword_truncate")) {
+                next = Access::Write;
+            } else if (isType(child, "keyword_using")) {
+                next = Access::Read;
+            } else if (isType(child, "keyword_into")) {
+                into = true;
+            } else if (isType(child, "object_reference")) {
+                table(child, scope, next, next == Access::Write);
+                if (hasChild(node, "keyword_merge")) next = Access::Read;
+            } else if (into && isType(child, "select_expression")) {
+                intoTarget(child, scope);
+                into = false;
+            } else if (deleting && isType(child, "from")) {
+                for (std::uint32_t j = 0; j < ts_node_named_child_count(child); ++j) {
+                    const TSNode part = ts_node_named_child(child, j);
+                    if (isType(part, "object_reference")) {
+                        table(part, scope, Access::Write, true);
+                    } else {
+                        walk(part, scope);
+                    }
+                }
+            } else {
+                walk(child, scope);
+            }
+        }
+        scope.resize(outer);
+    }
+
+    // SELECT ... INTO t: the grammar reads t as a column.
+    void intoTarget(TSNode expression, const std::vector<std::string>& scope) {
+        const TSNode term = ts_node_named_child(expression, 0);
+        const TSNode field = ts_node_is_null(term) ? term : ts_node_child_by_field_name(term, "value", 5);
+        if (ts_node_is_null(field)) return;
+        // A quoted name there reads as a string literal to the grammar.
+        if (isType(field, "literal") && text(field).size() > 2 && text(field)[0] == '"') {
+            references.push_back({ts_node_start_byte(field), SqlTable{identifier(field), Access::Write}, {}});
+            return;
+        }
+        if (!isType(field, "field")) return;
+        std::string name;
+        for (std::uint32_t i = 0; i < ts_node_named_child_count(field); ++i) {
+            const TSNode part = ts_node_named_child(field, i);
+            if (isType(part, "object_reference")) name = qualifiedName(part) + ".";
+        }
+        const TSNode last = ts_node_child_by_field_name(field, "name", 4);
+        if (ts_node_is_null(last)) return;
+        name += identifier(last);
+        if (std::find(scope.begin(), scope.end(), name) != scope.end()) return;
+        references.push_back({ts_node_start_byte(field), SqlTable{std::move(name), Access::Write}, {}});
+    }
+
+    std::string_view sql_;
+};
+
+}  // namespace
+
+bool tolerantTables(std::string_view sql, std::vector<SqlTable>& tables, std::string& error) {
+    const DialectText text = normaliseDialects(sql);
+    const std::unique_ptr<TSTree, TreeDeleter> tree(
+        ts_parser_parse_string(parser(), nullptr, text.text.data(), static_cast<std::uint32_t>(text.text.size())));
+    if (!tree) {
+        error = "the tolerant grammar gave no tree";
+        return false;
+    }
+    const TSNode root = ts_tree_root_node(tree.get());
+    bool statements = false;
+    for (std::uint32_t i = 0; i < ts_node_named_child_count(root); ++i)
+        statements = statements || isType(ts_node_named_child(root, i), "statement");
+    if (!statements) {
+        error = "no statement found";
+        return false;
+    }
+    Walker walker(text.text);
+    std::vector<std::string> scope;
+    walker.walk(root, scope);
+    if (!walker.error.empty()) {
+        error = walker.error;
+        return false;
+    }
+    std::stable_sort(walker.references.begin(), walker.references.end(),
+                     [](const Reference& a, const Reference& b) { return a.start < b.start; });
+    for (Reference& r : walker.references) {
+        const auto deleted = [&](const std::string& name) {
+            return !name.empty() && std::find(text.deleted.begin(), text.deleted.end(), name) != text.deleted.end();
+        };
+        if (deleted(r.table.name) || deleted(r.alias)) r.table.access = Access::Write;
+        tables.push_back(std::move(r.table));
+    }
+    return true;
+}
+
+}  // namespace host

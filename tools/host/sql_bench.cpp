@@ -1,0 +1,133 @@
+// virodu-sql-bench: what the host's SQL reading costs.
+//   virodu-sql-bench tables          reads one SQL text from standard input and
+//                                    prints its grammar and tables (to try a text)
+//   virodu-sql-bench memory BYTES    reads one generated text of BYTES bytes (a
+//                                    long IN list), for /usr/bin/time -v to measure
+//   virodu-sql-bench memory-stream BYTES  the same through the PostgreSQL path
+//                                    alone, long list and all (the streaming reader's share)
+//   virodu-sql-bench speed [SECONDS] statements per second through each path on a
+//                                    mix of dialects, and the tolerant path's time
+//                                    as a ratio to libpg_query's on texts both read
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tools/host/sql/Placeholders.h"
+#include "tools/host/sql/PostgresTables.h"
+#include "tools/host/sql/SqlTables.h"
+#include "tools/host/sql/TolerantTables.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Texts that PostgreSQL's grammar reads (and so does the tolerant one).
+const char* const kShared[] = {
+    "SELECT o.id, c.name FROM orders o JOIN customers c ON c.id = o.customer_id WHERE o.total > ? ORDER BY o.id",
+    "INSERT INTO audit_log (id, at, what) VALUES (?, now(), ?)",
+    "UPDATE stock SET n = n - 1 WHERE sku = :sku",
+    "DELETE FROM carts WHERE updated_at < ?",
+    "WITH recent AS (SELECT * FROM orders WHERE at > ?) SELECT * FROM recent JOIN items i ON i.order_id = recent.id",
+    "SELECT * FROM a WHERE id IN (SELECT a_id FROM b WHERE b.x = %s)",
+};
+
+// Texts of other dialects, which only the tolerant grammar reads.
+const char* const kDialects[] = {
+    "SELECT * FROM `Orders` o WHERE o.id = ? LIMIT 10, 20",
+    "INSERT INTO t (a) VALUES (1) ON DUPLICATE KEY UPDATE a = VALUES(a)",
+    "SELECT TOP 10 * FROM [dbo].[Orders] WITH (NOLOCK) WHERE id = @id",
+    "SELECT * FROM emp e, dept d WHERE e.dept_id = d.id(+)",
+    "SELECT id FROM emp START WITH mgr IS NULL CONNECT BY PRIOR id = mgr",
+    "INSERT OR REPLACE INTO kv (k, v) VALUES ($k, $v)",
+};
+
+std::string longInList(std::size_t bytes) {
+    std::string sql = "SELECT * FROM t WHERE id IN (";
+    for (int i = 0; sql.size() < bytes; ++i) sql += (i ? ", " : "") + std::to_string(100000 + i);
+    return sql + ")";
+}
+
+template <typename Read>
+double perSecond(double seconds, const std::vector<std::string>& texts, Read read) {
+    std::size_t done = 0;
+    const auto start = Clock::now();
+    double elapsed = 0;
+    while (elapsed < seconds) {
+        for (const std::string& text : texts) read(text);
+        done += texts.size();
+        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    return done / elapsed;
+}
+
+int speed(double seconds) {
+    std::vector<std::string> shared, dialects;
+    for (const char* s : kShared) shared.push_back(host::numberPlaceholders(s));
+    for (const char* s : kDialects) dialects.push_back(host::numberPlaceholders(s));
+    std::vector<host::SqlTable> tables;
+    std::string error;
+    auto postgres = [&](const std::string& text) {
+        tables.clear();
+        if (!host::postgresTables(text, tables, error)) std::abort();
+    };
+    auto tolerant = [&](const std::string& text) {
+        tables.clear();
+        if (!host::tolerantTables(text, tables, error)) std::abort();
+    };
+    std::vector<std::string> mixed;
+    for (const char* s : kShared) mixed.push_back(s);
+    for (const char* s : kDialects) mixed.push_back(s);
+    auto whole = [&](const std::string& text) {
+        if (host::readSql(text).grammar == host::Grammar::None) std::abort();
+    };
+    const double floor = perSecond(seconds, shared, postgres);
+    const double tolerantShared = perSecond(seconds, shared, tolerant);
+    const double tolerantDialects = perSecond(seconds, dialects, tolerant);
+    const double mix = perSecond(seconds, mixed, whole);
+    std::printf("postgresql path, PostgreSQL texts:       %10.0f statements/s (the floor)\n", floor);
+    std::printf("tolerant path, the same texts:           %10.0f statements/s, time %.2f x the floor\n",
+                tolerantShared, floor / tolerantShared);
+    std::printf("tolerant path, other dialects:           %10.0f statements/s\n", tolerantDialects);
+    std::printf("readSql, both halves mixed (PG first):   %10.0f statements/s, time %.2f x the floor\n", mix,
+                floor / mix);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "tables") {
+        const std::string sql((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+        const host::SqlReading reading = host::readSql(sql);
+        if (reading.grammar == host::Grammar::None) {
+            std::printf("unparsed: %s\n", reading.error.c_str());
+            return 1;
+        }
+        std::printf("%s:", host::grammarName(reading.grammar));
+        for (const host::SqlTable& t : reading.tables) std::printf(" %s(%s)", t.name.c_str(), host::accessName(t.access));
+        std::printf("\n");
+        return 0;
+    }
+    if (mode == "memory" && argc > 2) {
+        const std::string sql = longInList(std::strtoull(argv[2], nullptr, 10));
+        const host::SqlReading reading = host::readSql(sql);
+        std::printf("%zu bytes: %s, %zu tables\n", sql.size(), host::grammarName(reading.grammar), reading.tables.size());
+        return reading.grammar == host::Grammar::None ? 1 : 0;
+    }
+    if (mode == "memory-stream" && argc > 2) {
+        const std::string sql = longInList(std::strtoull(argv[2], nullptr, 10));
+        std::vector<host::SqlTable> tables;
+        std::string error;
+        const bool read = host::postgresTables(sql, tables, error);
+        std::printf("%zu bytes: %s, %zu tables\n", sql.size(), read ? "postgresql" : error.c_str(), tables.size());
+        return read ? 0 : 1;
+    }
+    if (mode == "speed") return speed(argc > 2 ? std::atof(argv[2]) : 1.0);
+    std::fprintf(stderr, "usage: virodu-sql-bench tables | memory BYTES | speed [SECONDS]\n");
+    return 2;
+}
