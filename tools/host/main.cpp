@@ -1,5 +1,6 @@
 // virodu-host: runs a report plug-in over a program model, the way the
 // analysis host does, and prints the tables that it reports.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,7 +22,7 @@ constexpr std::size_t kMaxFaultsShown = 100;
 constexpr std::size_t kStderrBuffer = 1 << 16;
 
 constexpr const char* kUsage =
-    "usage: virodu-host [--plugin MODULE] [--format text|json] MODEL.json\n"
+    "usage: virodu-host [--plugin MODULE] [--format text|json] [--quiet | --log FILE] MODEL.json\n"
     "\n"
     "Loads the report plug-in MODULE (by default the virOdu module beside this\n"
     "program, or the one it was built with), calls its registReport with this\n"
@@ -33,9 +34,13 @@ constexpr const char* kUsage =
     "\n"
     "  --plugin MODULE       the plug-in module to load\n"
     "  --format text|json    readable text (default) or one JSON document\n"
+    "  --quiet               drop the plug-in's log lines\n"
+    "  --log FILE            write the plug-in's log lines to FILE\n"
     "  --help                this text\n"
     "\n"
     "The plug-in's log lines go to standard error as \"message | detail | file:line\".\n"
+    "SQL that no grammar reads is told on standard error with its file:line, the\n"
+    "parser's reason and the first 200 characters of the text.\n"
     "Exit status: 0 when the run gave 0, 1 when it gave -1 or the plug-in did not\n"
     "hand back what it was lent, 2 for bad usage, a bad model or a plug-in that\n"
     "does not load.\n";
@@ -58,6 +63,8 @@ std::string defaultPlugin() {
 struct Options {
     std::string plugin;
     bool json = false;
+    bool quiet = false;
+    std::string log;  // empty: standard error
     std::string model;
 };
 
@@ -89,6 +96,11 @@ int parseArguments(int argc, char** argv, Options& options) {
             if (!takeValue()) return badInput("--format needs text or json (try --help)");
             if (value != "text" && value != "json") return badInput("unknown format '" + value + "' (try --help)");
             options.json = value == "json";
+        } else if (arg == "--quiet") {
+            options.quiet = true;
+        } else if (arg == "--log") {
+            if (!takeValue()) return badInput("--log needs a file (try --help)");
+            options.log = value;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return badInput("unknown option '" + arg + "' (try --help)");
         } else if (haveModel) {
@@ -99,6 +111,7 @@ int parseArguments(int argc, char** argv, Options& options) {
         }
     }
     if (!haveModel) return badInput("no model file given (try --help)");
+    if (options.quiet && !options.log.empty()) return badInput("--quiet and --log exclude each other (try --help)");
     if (options.plugin.empty()) options.plugin = defaultPlugin();
     return -1;
 }
@@ -120,12 +133,21 @@ int main(int argc, char** argv) {
     if (registReport == nullptr) return badInput(error);
 
     host::ReferenceHost services(model);
+    std::FILE* log = nullptr;
+    if (!options.log.empty()) {
+        log = std::fopen(options.log.c_str(), "w");
+        if (log == nullptr) return badInput(options.log + ": cannot write the log: " + std::strerror(errno));
+        services.setLog(log);
+    } else if (options.quiet) {
+        services.setLog(nullptr);
+    }
     gReport = registReport(&services);
     if (gReport == nullptr) return badInput(options.plugin + ": registReport gave no report object");
 
     host::RunOutcome outcome;
     outcome.result = gReport->execute(kRunMode);
     outcome.faults = services.faults();
+    if (log != nullptr) std::fclose(log);
 
     for (std::size_t i = 0; i < outcome.faults.size() && i < kMaxFaultsShown; ++i)
         std::fprintf(stderr, "virodu-host: hand-back fault: %s\n", outcome.faults[i].c_str());
