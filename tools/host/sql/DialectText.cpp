@@ -164,6 +164,24 @@ std::string quoteBracket(std::string_view bracket) {
     return out + "\"";
 }
 
+// MySQL's modifiers between a statement's first word and the rest.
+constexpr const char* kModifiers[] = {
+    "SQL_CALC_FOUND_ROWS", "SQL_NO_CACHE", "SQL_CACHE", "SQL_SMALL_RESULT", "SQL_BIG_RESULT",
+    "SQL_BUFFER_RESULT",   "HIGH_PRIORITY", "LOW_PRIORITY", "DELAYED",  "QUICK", "STRAIGHT_JOIN",
+};
+
+bool isModifier(const Token& t) {
+    for (const char* word : kModifiers)
+        if (is(t, word)) return true;
+    return false;
+}
+
+// The words after which SQL Server's OUTPUT clause ends.
+bool endsOutput(const Token& t) {
+    return is(t, "VALUES") || is(t, "SELECT") || is(t, "FROM") || is(t, "WHERE") || is(t, "DEFAULT") ||
+           is(t, "EXEC") || is(t, "EXECUTE") || isPunct(t, ';');
+}
+
 bool isStatementWord(const Token& t) {
     return is(t, "SELECT") || is(t, "DISTINCT") || is(t, "ALL") || is(t, "DELETE") || is(t, "UPDATE") ||
            is(t, "INSERT");
@@ -209,6 +227,21 @@ std::string firstPass(std::string_view sql) {
             }
             if (is(r.at(end), "PERCENT")) ++end;
             if (is(r.at(end), "WITH") && is(r.at(end + 1), "TIES")) end += 2;
+            r.replace(s, end, "");
+            s = end;
+        } else if (is(t, "STRAIGHT_JOIN") && s > 0 && !isStatementWord(r.at(s - 1))) {
+            r.replace(s, s + 1, "JOIN");
+            ++s;
+        } else if (isModifier(t) && s > 0 && (isStatementWord(r.at(s - 1)) || isModifier(r.at(s - 1)))) {
+            r.replace(s, s + 1, "");
+            ++s;
+        } else if (is(t, "OUTPUT") && (is(r.at(s + 1), "INSERTED") || is(r.at(s + 1), "DELETED"))) {
+            // Its pseudo-tables are no tables; an OUTPUT ... INTO target goes with it.
+            std::size_t end = s + 1;
+            for (int depth = 0; end < r.size() && !(depth == 0 && endsOutput(r.at(end))); ++end) {
+                if (isPunct(r.at(end), '(')) ++depth;
+                if (isPunct(r.at(end), ')')) --depth;
+            }
             r.replace(s, end, "");
             s = end;
         } else if (is(t, "WITH") && isPunct(r.at(s + 1), '(') && isTableHint(r.at(s + 2))) {

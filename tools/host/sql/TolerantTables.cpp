@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <strings.h>
 
 #include <tree_sitter/api.h>
 
@@ -15,12 +16,20 @@ extern "C" const TSLanguage* tree_sitter_sql(void);
 namespace host {
 namespace {
 
-// Node types that hold a relation or introduce one: an error node holding
-// any of them has lost a table, so the text is refused.
+// Node types that are or may be part of a relation: an error node holding
+// any of them may have lost a table, so the text is refused. An error node
+// of punctuation, literals and other keywords (MySQL's LIMIT 10, 20 leaves
+// ", 20") is tolerated.
 constexpr const char* kRelationParts[] = {
-    "relation",    "object_reference", "keyword_from", "keyword_join",
-    "keyword_into", "keyword_update",  "keyword_table", "keyword_using",
+    "relation",     "object_reference", "identifier",    "keyword_from", "keyword_join",
+    "keyword_into", "keyword_update",   "keyword_table", "keyword_using", "keyword_on",
 };
+
+// Words that begin or join a clause naming tables: an unquoted identifier
+// spelled so means that the grammar read a clause as a name (MySQL's
+// SELECT SQL_CALC_FOUND_ROWS * FROM t reads FROM as a column), and its
+// relations are lost.
+constexpr const char* kClauseWords[] = {"from", "join", "where", "into", "select", "update", "using"};
 
 struct ParserDeleter {
     void operator()(TSParser* parser) const { ts_parser_delete(parser); }
@@ -67,6 +76,10 @@ public:
         }
         if (isType(node, "statement")) {
             statement(node, scope);
+            return;
+        }
+        if (isType(node, "identifier")) {
+            clauseAsName(node);
             return;
         }
         if (isType(node, "relation")) {
@@ -119,15 +132,23 @@ private:
     }
 
     // "database.schema.name" of an object_reference, as written.
-    std::string qualifiedName(TSNode reference) const {
+    std::string qualifiedName(TSNode reference) {
         std::string name;
         for (const char* field : {"database", "schema", "name"}) {
             const TSNode part = ts_node_child_by_field_name(reference, field, static_cast<std::uint32_t>(std::strlen(field)));
             if (ts_node_is_null(part)) continue;
+            clauseAsName(part);
             if (!name.empty()) name += ".";
             name += identifier(part);
         }
         return name;
+    }
+
+    void clauseAsName(TSNode identifier) {
+        const std::string name = text(identifier);
+        for (const char* word : kClauseWords)
+            if (name.size() == std::strlen(word) && strncasecmp(name.c_str(), word, name.size()) == 0)
+                broken(identifier, "a clause was read as a name");
     }
 
     void broken(TSNode node, const char* what) {
