@@ -157,7 +157,22 @@ private:
     std::vector<Edit> edits_;  // in order, never overlapping
 };
 
+// SQL Server's own type names, which its scripts often write in brackets
+// ([int]); the grammar reads them unquoted only.
+constexpr const char* kTypeNames[] = {
+    "int",     "bigint", "smallint", "tinyint",  "bit",      "decimal",   "numeric", "money",
+    "float",   "real",   "date",     "datetime", "datetime2", "smalldatetime", "time", "char",
+    "varchar", "nchar",  "nvarchar", "text",     "ntext",    "binary",    "varbinary", "image",
+    "uniqueidentifier", "xml",
+};
+
 std::string quoteBracket(std::string_view bracket) {
+    if (bracket.size() >= 2) {
+        const std::string_view inner = bracket.substr(1, bracket.size() - 2);
+        for (const char* type : kTypeNames)
+            if (inner.size() == std::char_traits<char>::length(type) && strncasecmp(inner.data(), type, inner.size()) == 0)
+                return std::string(inner);
+    }
     std::string inner(bracket.substr(1, bracket.size() >= 2 && bracket.back() == ']' ? bracket.size() - 2 : bracket.size() - 1));
     std::string out = "\"";
     for (char c : inner) out += c == '"' ? std::string("\"\"") : std::string(1, c);

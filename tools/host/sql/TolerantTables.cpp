@@ -25,6 +25,17 @@ constexpr const char* kRelationParts[] = {
     "keyword_into", "keyword_update",   "keyword_table", "keyword_using", "keyword_on",
 };
 
+// Inside a table's definition an error node (MySQL's CHARACTER SET utf8mb4,
+// an inline INDEX) loses no relation unless it holds one of these.
+constexpr const char* kDefinitionRelationParts[] = {
+    "relation", "object_reference", "keyword_from", "keyword_join", "keyword_references", "keyword_select",
+};
+
+// The nodes that decide which of the two lists an error node is held to:
+// the nearest of them above it.
+constexpr const char* kDefinitions[] = {"create_table", "alter_table", "create_index"};
+constexpr const char* kQueries[] = {"create_query", "subquery", "select", "from", "statement"};
+
 // Words that begin or join a clause naming tables: an unquoted identifier
 // spelled so means that the grammar read a clause as a name (MySQL's
 // SELECT SQL_CALC_FOUND_ROWS * FROM t reads FROM as a column), and its
@@ -88,9 +99,15 @@ public:
         }
         const char* type = ts_node_type(node);
         const bool withQuery = hasChild(node, "create_query");
+        bool referenced = false;  // after REFERENCES: a foreign key's table, which is read
         for (std::uint32_t i = 0; i < ts_node_named_child_count(node); ++i) {
             const TSNode child = ts_node_named_child(node, i);
-            if (isType(child, "object_reference")) {
+            if (isType(child, "keyword_references")) {
+                referenced = true;
+            } else if (referenced && isType(child, "object_reference")) {
+                table(child, scope, Access::Read, false);
+                referenced = false;
+            } else if (isType(child, "object_reference")) {
                 // Elsewhere (a column's qualifier, a function's name) it is no table.
                 const Access access = tolerantTargetAccess(type, withQuery);
                 if (access != Access::Unknown) table(child, scope, access, true);
@@ -155,13 +172,39 @@ private:
         if (error.empty()) error = std::string(what) + " at " + where(node);
     }
 
+    static bool isDefinition(TSNode node) {
+        for (const char* type : kDefinitions)
+            if (isType(node, type)) return true;
+        return false;
+    }
+
+    static bool inDefinition(TSNode node) {
+        // The table options at the end of a definition may fall outside it (ENGINE=InnoDB CHARACTER SET x).
+        const TSNode before = ts_node_prev_named_sibling(node);
+        if (!ts_node_is_null(before) && isType(before, "statement") && ts_node_named_child_count(before) > 0 &&
+            isDefinition(ts_node_named_child(before, ts_node_named_child_count(before) - 1))) {
+            return true;
+        }
+        for (TSNode up = ts_node_parent(node); !ts_node_is_null(up); up = ts_node_parent(up)) {
+            if (isDefinition(up)) return true;
+            for (const char* type : kQueries)
+                if (isType(up, type)) return false;
+        }
+        return false;
+    }
+
     void errorNode(TSNode node) {
+        const bool definition = inDefinition(node);
         // Depth-first search for a part that names or introduces a relation.
         TSTreeCursor cursor = ts_tree_cursor_new(node);
         bool lost = false;
         for (bool more = true; more && !lost;) {
             const TSNode current = ts_tree_cursor_current_node(&cursor);
-            for (const char* part : kRelationParts) lost = lost || isType(current, part);
+            if (definition) {
+                for (const char* part : kDefinitionRelationParts) lost = lost || isType(current, part);
+            } else {
+                for (const char* part : kRelationParts) lost = lost || isType(current, part);
+            }
             if (ts_tree_cursor_goto_first_child(&cursor)) continue;
             while (!ts_tree_cursor_goto_next_sibling(&cursor)) {
                 if (!ts_tree_cursor_goto_parent(&cursor) || ts_node_eq(ts_tree_cursor_current_node(&cursor), node)) {

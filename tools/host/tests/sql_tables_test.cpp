@@ -123,6 +123,10 @@ const DialectCase kDialectCases[] = {
     {"SQLite", "INSERT OR REPLACE INTO kv (k, v) VALUES ($k, $v)", "kv:write"},
     {"SQLite", "INSERT OR IGNORE INTO kv (k) VALUES (?1)", "kv:write"},
     {"SQLite", "CREATE TABLE IF NOT EXISTS kv (k TEXT PRIMARY KEY, v BLOB) WITHOUT ROWID", "kv:ddl"},
+    {"MySQL", "CREATE TABLE `cache` (`uid` int(10) UNSIGNED NOT NULL, INDEX `ix` (`uid`), CONSTRAINT `fk` FOREIGN KEY "
+              "(`uid`) REFERENCES `users`(`id`) ON DELETE CASCADE) ENGINE=INNODB CHARACTER SET utf8mb4",
+     "cache:ddl users:read"},
+    {"SQL Server", "CREATE TABLE [dbo].[t] ([id] [int] IDENTITY (1, 1) NOT NULL, [n] [varchar] (10) NULL)", "dbo.t:ddl"},
     {"any", "WITH x AS (SELECT * FROM a) SELECT TOP 3 * FROM x JOIN b ON 1=1", "a:read b:read"},
     {"any", "SELECT * FROM \"Mixed\".\"Case\" m JOIN `Tick` t ON 1=1 LIMIT 1, 1", "Mixed.Case:read Tick:read"},
     {"any", "SELECT 1 FROM DUAL LIMIT 1, 1", ""},
