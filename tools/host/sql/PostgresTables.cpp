@@ -21,6 +21,7 @@ constexpr const char* kKeptMembers[] = {
     "location",                                                // of a RangeVar only
     "ctename", "recursive",                                    // common table expressions
     "is_from",                                                 // COPY FROM or TO
+    "objtype",                                                 // CREATE TABLE or MATERIALIZED VIEW AS
     "removeType",                                              // what DROP drops
     "stmt_location",
 };
@@ -207,7 +208,8 @@ private:
             const std::string& inner = isNodeName(key) && key != "RangeVar" ? std::string() : statement;
             Access memberAccess = Access::Read;
             if (isTargetMember(key) && !statement.empty()) {
-                memberAccess = postgresTargetAccess(statement, object.value("is_from", false));
+                memberAccess = postgresTargetAccess(statement, object.value("is_from", false),
+                                                    object.value("objtype", std::string()) == "OBJECT_MATVIEW");
             } else if (key == "rel" || key == "RangeVar") {
                 memberAccess = access;
             }

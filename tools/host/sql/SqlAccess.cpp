@@ -40,7 +40,6 @@ constexpr TargetAccess kTolerantTargets[] = {
     {"create_materialized_view", Access::Ddl},
     {"create_index", Access::Ddl},
     {"create_trigger", Access::Ddl},
-    {"rename_object", Access::Ddl},
 };
 
 }  // namespace
@@ -55,8 +54,9 @@ const char* accessName(Access access) {
     return "";
 }
 
-Access postgresTargetAccess(std::string_view statement, bool copyFrom) {
+Access postgresTargetAccess(std::string_view statement, bool copyFrom, bool materialized) {
     if (statement == "CopyStmt") return copyFrom ? Access::Write : Access::Read;
+    if (statement == "CreateTableAsStmt" && materialized) return Access::Ddl;
     for (const TargetAccess& t : kPostgresTargets)
         if (statement == t.node) return t.access;
     return Access::Read;

@@ -11,8 +11,9 @@ namespace host {
 // The access of the table in a PostgreSQL statement's target member
 // ("relation", "relations", "view", an INTO clause's "rel") for the parse
 // node `statement` ("InsertStmt", ...); Read for a statement with no target.
-// `copyFrom`: a CopyStmt's is_from.
-Access postgresTargetAccess(std::string_view statement, bool copyFrom);
+// `copyFrom`: a CopyStmt's is_from; `materialized`: a CreateTableAsStmt that
+// makes a materialized view, which is DDL like CREATE VIEW.
+Access postgresTargetAccess(std::string_view statement, bool copyFrom, bool materialized);
 
 // The access of the table that a tree-sitter SQL node of type `node` names
 // by an object_reference child of its own ("insert", "drop_table", ...);
