@@ -54,6 +54,7 @@ int ReferenceHost::for_stmt(StmtCallback callback) {
         ModelStatementView statement(*this, model_.statements[i]);
         // As with for_node, a failed statement does not end the run.
         if (callback(&statement) != 0) result = -1;
+        served_.reset();
         ledger_.sweep();
         if (step != 0 && (ordinal_ % step == 0 || ordinal_ == total)) {
             std::fprintf(stderr, "virodu-host: %u of %zu statements\n", ordinal_, total);

@@ -65,9 +65,11 @@ double perSecond(double seconds, const std::vector<std::string>& texts, Read rea
 }
 
 int speed(double seconds) {
-    std::vector<std::string> shared, dialects;
+    using host::ParameterStyle;
+    std::vector<std::string> shared, sharedTolerant, dialects;
     for (const char* s : kShared) shared.push_back(host::numberPlaceholders(s));
-    for (const char* s : kDialects) dialects.push_back(host::numberPlaceholders(s));
+    for (const char* s : kShared) sharedTolerant.push_back(host::numberPlaceholders(s, ParameterStyle::Question));
+    for (const char* s : kDialects) dialects.push_back(host::numberPlaceholders(s, ParameterStyle::Question));
     std::vector<host::SqlTable> tables;
     std::string error;
     auto postgres = [&](const std::string& text) {
@@ -85,7 +87,7 @@ int speed(double seconds) {
         if (host::readSql(text).grammar == host::Grammar::None) std::abort();
     };
     const double floor = perSecond(seconds, shared, postgres);
-    const double tolerantShared = perSecond(seconds, shared, tolerant);
+    const double tolerantShared = perSecond(seconds, sharedTolerant, tolerant);
     const double tolerantDialects = perSecond(seconds, dialects, tolerant);
     const double mix = perSecond(seconds, mixed, whole);
     std::printf("postgresql path, PostgreSQL texts:       %10.0f statements/s (the floor)\n", floor);

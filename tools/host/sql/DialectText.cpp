@@ -230,7 +230,7 @@ std::string firstPass(std::string_view sql) {
                                                   isPunct(before, ')') || before.kind == Kind::Bracket);
             if (!subscript) r.replace(s, s + 1, quoteBracket(t.text));
             ++s;
-        } else if (t.kind == Kind::Word && (t.text[0] == '#' || t.text.find('@') != std::string_view::npos)) {
+        } else if (t.kind == Kind::Word && (t.text[0] == '#' || t.text.find_first_of("@$") != std::string_view::npos)) {
             r.replace(s, s + 1, "\"" + lower(t.text) + "\"");
             ++s;
         } else if (is(t, "TOP") && s > 0 && isStatementWord(r.at(s - 1))) {

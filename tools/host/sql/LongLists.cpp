@@ -35,6 +35,7 @@ public:
             return kNone;
         }
         if (c == '(') return depth < kMaxDepth ? tuple(i, depth + 1).end : kNone;
+        if (c == '?') return i + 1;
         std::size_t j = i;
         if (c == '-' || c == '+' || c == '$') ++j;
         if (j < sql_.size() && std::isdigit(static_cast<unsigned char>(sql_[j]))) {

@@ -13,7 +13,7 @@ namespace host {
 constexpr std::size_t kLongListValues = 32;
 
 // `sql` with every long run shortened to its first value: a parenthesised
-// list of literals (numbers, quoted strings, $n parameters, NULL, TRUE,
+// list of literals (numbers, quoted strings, $n and ? parameters, NULL, TRUE,
 // FALSE, or parenthesised lists of them), and a comma-separated run of such
 // parenthesised lists (VALUES rows). Everything else is copied as it is.
 std::string shortenLongLists(std::string_view sql);

@@ -11,11 +11,17 @@ bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; 
 
 }  // namespace
 
-std::string numberPlaceholders(std::string_view sql) {
+std::string numberPlaceholders(std::string_view sql, ParameterStyle style) {
     std::string out;
     out.reserve(sql.size() + 8);
     int next = 0;
-    auto parameter = [&] { out += "$" + std::to_string(++next); };
+    auto parameter = [&] {
+        if (style == ParameterStyle::Question) {
+            out += '?';
+        } else {
+            out += "$" + std::to_string(++next);
+        }
+    };
     std::size_t i = 0;
     // Copies up to and including the first occurrence of `end` at or after `from`, or to the text's end.
     auto copyThrough = [&](std::size_t from, std::string_view end) {
@@ -42,6 +48,10 @@ std::string numberPlaceholders(std::string_view sql) {
             copyThrough(i, "\n");
         } else if (c == '/' && after == '*') {
             copyThrough(i + 2, "*/");
+        } else if (c == '$' && !valueMayStart) {
+            // Inside a name, as in Oracle's v$session.
+            out.push_back(c);
+            ++i;
         } else if (c == '$' && (after == '$' || isNameStart(after))) {
             const std::size_t tagEnd = skipName(i + 1);
             if (tagEnd < sql.size() && sql[tagEnd] == '$') {
@@ -54,6 +64,10 @@ std::string numberPlaceholders(std::string_view sql) {
                 parameter();
                 i = tagEnd;
             }
+        } else if (c == '$' && isDigit(after) && style == ParameterStyle::Question) {
+            parameter();
+            ++i;
+            while (i < sql.size() && isDigit(sql[i])) ++i;
         } else if (c == '?') {
             parameter();
             ++i;

@@ -260,10 +260,16 @@ bool postgresTables(const std::string& sql, std::vector<SqlTable>& tables, std::
         pg_query_free_parse_result(result);
         return false;
     }
-    // The parse tree is the library's own output, so it is well-formed JSON.
+    // The library writes the text's bytes into its JSON as they are, so a
+    // text that is not UTF-8 gives JSON that no reader takes: the tolerant
+    // grammar, which reads bytes, is asked instead.
     PrunedTree tree;
-    json::sax_parse(result.parse_tree, result.parse_tree + std::strlen(result.parse_tree), &tree);
+    const bool read = json::sax_parse(result.parse_tree, result.parse_tree + std::strlen(result.parse_tree), &tree);
     pg_query_free_parse_result(result);
+    if (!read) {
+        error = "the text is not UTF-8";
+        return false;
+    }
 
     Walker walker;
     const std::string none;

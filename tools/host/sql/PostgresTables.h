@@ -10,7 +10,8 @@ namespace host {
 
 // Appends the table references of `sql` (placeholders already numbered) to
 // `tables` in source order and returns true; returns false with the parser's
-// message in `error` when the grammar refuses the text.
+// message in `error` when the grammar refuses the text (or when the text is
+// not UTF-8, which its output cannot carry).
 bool postgresTables(const std::string& sql, std::vector<SqlTable>& tables, std::string& error);
 
 }  // namespace host

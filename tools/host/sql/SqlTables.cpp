@@ -25,12 +25,12 @@ const char* grammarName(Grammar grammar) {
 }
 
 SqlReading readSql(std::string_view sql) {
-    const std::string text = shortenLongLists(numberPlaceholders(sql));
     SqlReading reading;
     std::string postgres, tolerant;
-    if (postgresTables(text, reading.tables, postgres)) {
+    if (postgresTables(shortenLongLists(numberPlaceholders(sql)), reading.tables, postgres)) {
         reading.grammar = Grammar::PostgreSql;
-    } else if (tolerantTables(text, reading.tables, tolerant)) {
+    } else if (tolerantTables(shortenLongLists(numberPlaceholders(sql, ParameterStyle::Question)), reading.tables,
+                              tolerant)) {
         reading.grammar = Grammar::Tolerant;
     } else {
         reading.tables.clear();

@@ -11,7 +11,7 @@
 
 namespace host {
 
-// Appends the table references of `sql` (placeholders already numbered) to
+// Appends the table references of `sql` (placeholders already read as ?) to
 // `tables` in source order and returns true; returns false with a one-line
 // reason in `error` when the text yields no statement, or when a part that
 // can name tables does not parse.

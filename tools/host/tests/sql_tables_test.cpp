@@ -120,6 +120,7 @@ const DialectCase kDialectCases[] = {
     {"Oracle", "SELECT id FROM emp WHERE active = 1 CONNECT BY NOCYCLE PRIOR id = mgr", "emp:read"},
     {"Oracle", "SELECT * FROM hr.orders@Remote_DB o WHERE o.id = :1", "hr.orders@remote_db:read"},
     {"Oracle", "SELECT * FROM (SELECT id FROM t WHERE ROWNUM <= 10)", "t:read"},
+    {"Oracle", "SELECT s.sid FROM V$SESSION s, dual WHERE s.sid = $1 AND ROWNUM < 2 CONNECT BY 1 = 1", "v$session:read"},
     {"SQLite", "INSERT OR REPLACE INTO kv (k, v) VALUES ($k, $v)", "kv:write"},
     {"SQLite", "INSERT OR IGNORE INTO kv (k) VALUES (?1)", "kv:write"},
     {"SQLite", "CREATE TABLE IF NOT EXISTS kv (k TEXT PRIMARY KEY, v BLOB) WITHOUT ROWID", "kv:ddl"},
@@ -226,10 +227,12 @@ TEST(SqlTables, PlaceholdersAreNumberedOutsideQuotesAndComments) {
         {"'?' \"?\" -- ?\n?", "'?' \"?\" -- ?\n$1"},
         {"/* :x */ 'it''s ?' $body$ ? $body$ ?", "/* :x */ 'it''s ?' $body$ ? $body$ $1"},
         {"a = ?1 AND b = :1 AND c = @c AND d = $d AND e = $1", "a = $1 AND b = $2 AND c = $3 AND d = $4 AND e = $1"},
-        {"a[1:2], @@rowcount, orders@remote, `?`", "a[1:2], @@rowcount, orders@remote, `?`"},
+        {"a[1:2], @@rowcount, orders@remote, v$x, `?`", "a[1:2], @@rowcount, orders@remote, v$x, `?`"},
         {"(:a,@b)", "($1,$2)"},
     };
     for (const auto& c : cases) EXPECT_EQ(host::numberPlaceholders(c.in), c.out) << c.in;
+    EXPECT_EQ(host::numberPlaceholders("a = :a AND b = @b AND c = $1 AND d = x$1", host::ParameterStyle::Question),
+              "a = ? AND b = ? AND c = ? AND d = x$1");
 }
 
 TEST(SqlTables, LongListsOfValuesAreShortenedToTheirFirst) {
