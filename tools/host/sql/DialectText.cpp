@@ -42,6 +42,18 @@ std::vector<Token> lex(std::string_view sql) {
             push(Kind::Space, through(i + 2, "*/"));
         } else if (c == '\'') {
             push(Kind::String, through(i + 1, "'"));
+        } else if (c == '$' && (after == '$' || isNameStart(after))) {
+            // PostgreSQL's dollar-quoted string, $tag$ ... $tag$; a $ of no such string is punctuation.
+            std::size_t tagEnd = i + 1;
+            while (tagEnd < sql.size() && isNameChar(sql[tagEnd]) && sql[tagEnd] != '$') ++tagEnd;
+            const std::size_t close = tagEnd < sql.size() && sql[tagEnd] == '$'
+                                          ? sql.find(sql.substr(i, tagEnd - i + 1), tagEnd + 1)
+                                          : std::string_view::npos;
+            if (close == std::string_view::npos) {
+                push(Kind::Punct, i + 1);
+            } else {
+                push(Kind::String, close + tagEnd - i + 1);
+            }
         } else if (c == '"' || c == '`') {
             push(Kind::Name, through(i + 1, std::string_view(&sql[i], 1)));
         } else if (c == '[') {
@@ -223,7 +235,21 @@ std::string firstPass(std::string_view sql) {
         } else if (is(t, "WHERE")) {
             whereSeen.back() = true;
         }
-        if (t.kind == Kind::Bracket) {
+        if (t.kind == Kind::Name && t.text[0] == '`' && t.text.find('$') != std::string_view::npos) {
+            // The grammar reads a backtick name in pieces, its scanner of
+            // dollar quotes among them; a double-quoted name is one token.
+            std::string name = "\"";
+            for (char c : t.text.substr(1, t.text.size() >= 2 && t.text.back() == '`' ? t.text.size() - 2 : t.text.size() - 1))
+                name += c == '"' ? std::string("\"\"") : std::string(1, c);
+            r.replace(s, s + 1, name + "\"");
+            ++s;
+        } else if ((t.kind == Kind::String && t.text[0] == '$') || isPunct(t, '$')) {
+            // The grammar's own scanner of dollar-quoted strings loses memory
+            // when it backtracks over one; PostgreSQL does not read their
+            // bodies for tables either.
+            r.replace(s, s + 1, t.kind == Kind::String ? "''" : " ");
+            ++s;
+        } else if (t.kind == Kind::Bracket) {
             // a[1] is a subscript; [a], x.[a] and ([a]) are names.
             const Token& before = s > 0 ? r.at(s - 1) : t;
             const bool subscript = r.glued(s) && (before.kind == Kind::Word || before.kind == Kind::Name ||
