@@ -59,7 +59,26 @@ TSParser* parser() {
     return kept.get();
 }
 
+// Deeper trees are refused rather than walked: the walk recurses, and no
+// program's SQL nests a tenth as deep.
+constexpr int kMaxNesting = 2000;
+
 bool isType(TSNode node, const char* type) { return std::strcmp(ts_node_type(node), type) == 0; }
+
+// A node's named children, found in one pass (ts_node_named_child counts
+// from the first child on every call).
+std::vector<TSNode> namedChildren(TSNode node) {
+    std::vector<TSNode> children;
+    TSTreeCursor cursor = ts_tree_cursor_new(node);
+    if (ts_tree_cursor_goto_first_child(&cursor)) {
+        do {
+            const TSNode child = ts_tree_cursor_current_node(&cursor);
+            if (ts_node_is_named(child)) children.push_back(child);
+        } while (ts_tree_cursor_goto_next_sibling(&cursor));
+    }
+    ts_tree_cursor_delete(&cursor);
+    return children;
+}
 
 std::string where(TSNode node) {
     const TSPoint p = ts_node_start_point(node);
@@ -81,6 +100,17 @@ public:
 
     void walk(TSNode node, std::vector<std::string>& scope) {
         if (!error.empty()) return;
+        if (depth_ >= kMaxNesting) {
+            broken(node, "the text nests too deeply");
+            return;
+        }
+        ++depth_;
+        step(node, scope);
+        --depth_;
+    }
+
+private:
+    void step(TSNode node, std::vector<std::string>& scope) {
         if (isType(node, "ERROR")) {
             errorNode(node);
             return;
@@ -98,10 +128,10 @@ public:
             return;
         }
         const char* type = ts_node_type(node);
-        const bool withQuery = hasChild(node, "create_query");
+        const std::vector<TSNode> children = namedChildren(node);
+        const bool withQuery = hasChild(children, "create_query");
         bool referenced = false;  // after REFERENCES: a foreign key's table, which is read
-        for (std::uint32_t i = 0; i < ts_node_named_child_count(node); ++i) {
-            const TSNode child = ts_node_named_child(node, i);
+        for (const TSNode child : children) {
             if (isType(child, "keyword_references")) {
                 referenced = true;
             } else if (referenced && isType(child, "object_reference")) {
@@ -119,10 +149,9 @@ public:
         }
     }
 
-private:
-    static bool hasChild(TSNode node, const char* type) {
-        for (std::uint32_t i = 0; i < ts_node_named_child_count(node); ++i)
-            if (isType(ts_node_named_child(node, i), type)) return true;
+    static bool hasChild(const std::vector<TSNode>& children, const char* type) {
+        for (const TSNode child : children)
+            if (isType(child, type)) return true;
         return false;
     }
 
@@ -233,8 +262,7 @@ private:
 
     void relation(TSNode node, std::vector<std::string>& scope, Access access) {
         const TSNode alias = ts_node_child_by_field_name(node, "alias", 5);
-        for (std::uint32_t i = 0; i < ts_node_named_child_count(node); ++i) {
-            const TSNode child = ts_node_named_child(node, i);
+        for (const TSNode child : namedChildren(node)) {
             if (isType(child, "object_reference")) {
                 table(child, scope, access, access == Access::Write, ts_node_is_null(alias) ? "" : identifier(alias));
             } else {
@@ -247,25 +275,24 @@ private:
     // (all of them by all, with RECURSIVE); the scope ends with the statement.
     void statement(TSNode node, std::vector<std::string>& scope) {
         const std::size_t outer = scope.size();
-        const std::uint32_t count = ts_node_named_child_count(node);
-        const bool recursive = hasChild(node, "keyword_recursive");
+        const std::vector<TSNode> children = namedChildren(node);
+        const bool recursive = hasChild(children, "keyword_recursive");
         auto cteName = [&](TSNode cte) {
             const TSNode name = ts_node_named_child(cte, 0);
             return isType(name, "identifier") ? identifier(name) : std::string();
         };
         if (recursive) {
-            for (std::uint32_t i = 0; i < count; ++i) {
-                const TSNode child = ts_node_named_child(node, i);
+            for (const TSNode child : children)
                 if (isType(child, "cte")) scope.push_back(cteName(child));
-            }
         }
-        bool deleting = false;   // DELETE ... FROM t: t is written
-        bool into = false;       // SELECT ... INTO t: t is written
+        const bool merge = hasChild(children, "keyword_merge");
+        bool deleting = false;       // DELETE ... FROM t: t is written
+        bool into = false;           // SELECT ... INTO t: t is written
         Access next = Access::Read;  // of a reference directly in the statement
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const TSNode child = ts_node_named_child(node, i);
+        for (const TSNode child : children) {
             if (isType(child, "cte")) {
-                for (std::uint32_t j = 1; j < ts_node_named_child_count(child); ++j) walk(ts_node_named_child(child, j), scope);
+                const std::vector<TSNode> parts = namedChildren(child);
+                for (std::size_t j = 1; j < parts.size(); ++j) walk(parts[j], scope);
                 if (!recursive) scope.push_back(cteName(child));
             } else if (isType(child, "delete")) {
                 deleting = true;
@@ -277,13 +304,12 @@ private:
                 into = true;
             } else if (isType(child, "object_reference")) {
                 table(child, scope, next, next == Access::Write);
-                if (hasChild(node, "keyword_merge")) next = Access::Read;
+                if (merge) next = Access::Read;
             } else if (into && isType(child, "select_expression")) {
                 intoTarget(child, scope);
                 into = false;
             } else if (deleting && isType(child, "from")) {
-                for (std::uint32_t j = 0; j < ts_node_named_child_count(child); ++j) {
-                    const TSNode part = ts_node_named_child(child, j);
+                for (const TSNode part : namedChildren(child)) {
                     if (isType(part, "object_reference")) {
                         table(part, scope, Access::Write, true);
                     } else {
@@ -309,10 +335,8 @@ private:
         }
         if (!isType(field, "field")) return;
         std::string name;
-        for (std::uint32_t i = 0; i < ts_node_named_child_count(field); ++i) {
-            const TSNode part = ts_node_named_child(field, i);
+        for (const TSNode part : namedChildren(field))
             if (isType(part, "object_reference")) name = qualifiedName(part) + ".";
-        }
         const TSNode last = ts_node_child_by_field_name(field, "name", 4);
         if (ts_node_is_null(last)) return;
         name += identifier(last);
@@ -321,6 +345,7 @@ private:
     }
 
     std::string_view sql_;
+    int depth_ = 0;
 };
 
 }  // namespace
@@ -335,8 +360,7 @@ bool tolerantTables(std::string_view sql, std::vector<SqlTable>& tables, std::st
     }
     const TSNode root = ts_tree_root_node(tree.get());
     bool statements = false;
-    for (std::uint32_t i = 0; i < ts_node_named_child_count(root); ++i)
-        statements = statements || isType(ts_node_named_child(root, i), "statement");
+    for (const TSNode child : namedChildren(root)) statements = statements || isType(child, "statement");
     if (!statements) {
         error = "no statement found";
         return false;
