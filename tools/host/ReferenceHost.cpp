@@ -1,6 +1,7 @@
 #include "tools/host/ReferenceHost.h"
 
 #include <cstdio>
+#include <functional>
 
 #include "tools/host/HostObjects.h"
 
@@ -96,7 +97,7 @@ std::shared_ptr<const ParsedSql> ReferenceHost::readStatementSql(const std::stri
     SqlReading reading = readSql(sql);
     if (reading.grammar == Grammar::None) {
         // A plug-in may ask for the same root again: the user hears of a text once.
-        if (toldUnparsed_.emplace(ordinal_, line, column).second) {
+        if (toldUnparsed_.emplace(ordinal_, line, column, std::hash<std::string>()(sql)).second) {
             std::string at = "outside any statement";
             if (ordinal_ != 0 && ordinal_ <= model_.statements.size()) {
                 const ModelStatement& s = model_.statements[ordinal_ - 1];

@@ -134,8 +134,8 @@ private:
     std::FILE* log_ = stderr;
     std::shared_ptr<const ParsedSql> served_;  // what the last table get_text served, until report_name
     std::uint32_t servedPosition_ = 0;
-    // (statement, line, column) of the texts already told as unparsed.
-    std::set<std::tuple<std::uint32_t, std::int32_t, std::int32_t>> toldUnparsed_;
+    // (statement, line, column, hash of the text) of the texts already told as unparsed.
+    std::set<std::tuple<std::uint32_t, std::int32_t, std::int32_t, std::size_t>> toldUnparsed_;
 };
 
 }  // namespace host

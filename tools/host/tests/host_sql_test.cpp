@@ -12,11 +12,13 @@
 
 namespace {
 
-// Statement 1: a call whose argument is SQL (given a line and column below);
-// statement 2: SQL of its own (type 16).
+// Statement 1: a call whose argument is SQL (given a line and column below),
+// and a second call on the same line whose SQL no grammar reads; statement
+// 2: SQL of its own (type 16).
 const char* const kModel = R"({"version": 1, "statements": [
   {"type": 1, "file": "src/Repo.java", "line": 10, "nodes": [
-    {"kind": 14, "text": "prepareStatement", "arguments": [{"kind": 2, "text": "ARGUMENT"}]}]},
+    {"kind": 14, "text": "prepareStatement", "arguments": [{"kind": 2, "text": "ARGUMENT"}]},
+    {"kind": 14, "text": "prepareStatement", "arguments": [{"kind": 2, "text": "PRAGMA two"}]}]},
   {"type": 16, "file": "db/schema.sql", "line": 3, "sql": "STATEMENT"}]})";
 
 // Lists the tables of `statement` as the plug-in does; `rename` makes the
@@ -102,6 +104,8 @@ TEST(HostSql, ReportsArePairedWithTheTableJustServed) {
         EXPECT_EQ(reported(r.record), c.reported) << c.name;
         EXPECT_TRUE(r.faults.empty()) << c.name;
         ASSERT_EQ(r.record.parsed.size(), 2u) << c.name;
+        ASSERT_EQ(r.record.unparsed.size(), 1u) << c.name;
+        EXPECT_EQ(r.record.unparsed[0].text, "PRAGMA two") << c.name;
         EXPECT_EQ(r.record.parsed[0].line, 12) << c.name;
         EXPECT_EQ(r.record.parsed[1].statement, 2u) << c.name;
     }
@@ -111,13 +115,15 @@ TEST(HostSql, UnreadSqlIsRecordedOnceWithItsLineReasonAndFirstCharacters) {
     // A long text with a multi-byte character across the cut.
     std::string longText = "SELEC " + std::string(193, 'x') + "\u00e9\u00e9 tail";
     const HostRun r = run(longText, "PRAGMA foo", false, 2);
-    ASSERT_EQ(r.record.unparsed.size(), 2u);
+    // Two texts of one line are both told; a root asked for twice is told once.
+    ASSERT_EQ(r.record.unparsed.size(), 3u);
+    EXPECT_EQ(r.record.unparsed[1].text, "PRAGMA two");
     const host::UnparsedSql& call = r.record.unparsed[0];
     EXPECT_EQ(call.statement, 1u);
     EXPECT_EQ(call.line, 12);
     EXPECT_EQ(call.text, "SELEC " + std::string(193, 'x') + "\u00e9");
     EXPECT_EQ(call.reason.rfind("postgresql: syntax error at or near \"SELEC\"; tolerant: ", 0), 0u) << call.reason;
-    const host::UnparsedSql& statement = r.record.unparsed[1];
+    const host::UnparsedSql& statement = r.record.unparsed[2];
     EXPECT_EQ(statement.statement, 2u);
     EXPECT_EQ(statement.line, 0);
     EXPECT_EQ(statement.text, "PRAGMA foo");
