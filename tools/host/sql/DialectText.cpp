@@ -140,7 +140,12 @@ public:
         std::size_t edit = 0;
         std::size_t next = 0;  // the first token not yet written
         auto spacesUpTo = [&](std::size_t token) {
-            for (; next < token; ++next) out.append(tokens_[next].text);
+            for (; next < token; ++next) {
+                // No $ in comments either (see the $ rule of firstPass).
+                const std::size_t at = out.size();
+                out.append(tokens_[next].text);
+                std::replace(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(), '$', ' ');
+            }
         };
         for (std::size_t s = 0; s < size(); ++s) {
             spacesUpTo(significant_[s]);
@@ -243,10 +248,11 @@ std::string firstPass(std::string_view sql) {
                 name += c == '"' ? std::string("\"\"") : std::string(1, c);
             r.replace(s, s + 1, name + "\"");
             ++s;
-        } else if ((t.kind == Kind::String && t.text[0] == '$') || isPunct(t, '$')) {
+        } else if ((t.kind == Kind::String && t.text.find('$') != std::string_view::npos) || isPunct(t, '$')) {
             // The grammar's own scanner of dollar-quoted strings loses memory
-            // when it backtracks over one; PostgreSQL does not read their
-            // bodies for tables either.
+            // when it meets a $ and then backtracks, so the tolerant grammar
+            // sees none outside names: a string's content names no table, and
+            // PostgreSQL does not read a dollar-quoted body for tables either.
             r.replace(s, s + 1, t.kind == Kind::String ? "''" : " ");
             ++s;
         } else if (t.kind == Kind::Bracket) {

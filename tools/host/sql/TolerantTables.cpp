@@ -49,14 +49,12 @@ struct TreeDeleter {
     void operator()(TSTree* tree) const { ts_tree_delete(tree); }
 };
 
-// One parser per thread, kept: making one costs more than a short parse.
-TSParser* parser() {
-    thread_local std::unique_ptr<TSParser, ParserDeleter> kept;
-    if (!kept) {
-        kept.reset(ts_parser_new());
-        ts_parser_set_language(kept.get(), tree_sitter_sql());
-    }
-    return kept.get();
+// A parser for one text: the grammar's scanner keeps a dollar quote's tag
+// from one parse to the next and loses it when reset, so no parser is kept.
+std::unique_ptr<TSParser, ParserDeleter> newParser() {
+    std::unique_ptr<TSParser, ParserDeleter> parser(ts_parser_new());
+    ts_parser_set_language(parser.get(), tree_sitter_sql());
+    return parser;
 }
 
 // Deeper trees are refused rather than walked: the walk recurses, and no
@@ -352,8 +350,9 @@ private:
 
 bool tolerantTables(std::string_view sql, std::vector<SqlTable>& tables, std::string& error) {
     const DialectText text = normaliseDialects(sql);
+    const auto parser = newParser();
     const std::unique_ptr<TSTree, TreeDeleter> tree(
-        ts_parser_parse_string(parser(), nullptr, text.text.data(), static_cast<std::uint32_t>(text.text.size())));
+        ts_parser_parse_string(parser.get(), nullptr, text.text.data(), static_cast<std::uint32_t>(text.text.size())));
     if (!tree) {
         error = "the tolerant grammar gave no tree";
         return false;
