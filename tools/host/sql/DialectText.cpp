@@ -192,7 +192,7 @@ std::string quoteBracket(std::string_view bracket) {
     }
     std::string inner(bracket.substr(1, bracket.size() >= 2 && bracket.back() == ']' ? bracket.size() - 2 : bracket.size() - 1));
     std::string out = "\"";
-    for (char c : inner) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    for (char c : inner) out += c == '"' ? std::string("\"\"") : std::string(1, c == '$' ? kDollarInName : c);
     return out + "\"";
 }
 
@@ -240,12 +240,16 @@ std::string firstPass(std::string_view sql) {
         } else if (is(t, "WHERE")) {
             whereSeen.back() = true;
         }
-        if (t.kind == Kind::Name && t.text[0] == '`' && t.text.find('$') != std::string_view::npos) {
-            // The grammar reads a backtick name in pieces, its scanner of
-            // dollar quotes among them; a double-quoted name is one token.
+        if (t.kind == Kind::Name && (t.text.find('$') != std::string_view::npos ||
+                                     (t.text[0] == '`' && t.text.find('"') != std::string_view::npos))) {
+            // As a double-quoted name, which the grammar reads as one token
+            // (a backtick name it reads in pieces).
             std::string name = "\"";
-            for (char c : t.text.substr(1, t.text.size() >= 2 && t.text.back() == '`' ? t.text.size() - 2 : t.text.size() - 1))
-                name += c == '"' ? std::string("\"\"") : std::string(1, c);
+            for (char c : t.text.substr(1, t.text.size() >= 2 && t.text.back() == t.text[0] ? t.text.size() - 2
+                                                                                             : t.text.size() - 1)) {
+                if (c == '"' && t.text[0] == '`') name += '"';
+                name += c == '$' ? kDollarInName : c;
+            }
             r.replace(s, s + 1, name + "\"");
             ++s;
         } else if ((t.kind == Kind::String && t.text.find('$') != std::string_view::npos) || isPunct(t, '$')) {
@@ -263,7 +267,9 @@ std::string firstPass(std::string_view sql) {
             if (!subscript) r.replace(s, s + 1, quoteBracket(t.text));
             ++s;
         } else if (t.kind == Kind::Word && (t.text[0] == '#' || t.text.find_first_of("@$") != std::string_view::npos)) {
-            r.replace(s, s + 1, "\"" + lower(t.text) + "\"");
+            std::string name = lower(t.text);
+            std::replace(name.begin(), name.end(), '$', kDollarInName);
+            r.replace(s, s + 1, "\"" + name + "\"");
             ++s;
         } else if (is(t, "TOP") && s > 0 && isStatementWord(r.at(s - 1))) {
             std::size_t end = s + 1;
@@ -362,6 +368,8 @@ DialectText normaliseDialects(std::string_view sql) {
         s = t;
     }
     out.text = r.result();
+    // What is left (inside an unclosed bracket, say) goes too.
+    std::replace(out.text.begin(), out.text.end(), '$', ' ');
     return out;
 }
 

@@ -21,6 +21,11 @@
 
 namespace host {
 
+// A $ inside a name travels through the tolerant grammar as this byte and is
+// given back in the name (TolerantTables does): the grammar's scanner of
+// dollar-quoted strings loses memory wherever it meets a $ and backtracks.
+constexpr char kDollarInName = '\x1f';
+
 struct DialectText {
     std::string text;
     // The tables or aliases that a multi-table DELETE named before FROM,

@@ -162,6 +162,7 @@ private:
     // and keep their case, the others fold to lower case.
     std::string identifier(TSNode node) const {
         std::string written = text(node);
+        std::replace(written.begin(), written.end(), kDollarInName, '$');
         if (written.size() >= 2 && (written[0] == '"' || written[0] == '`') && written.back() == written[0]) {
             const char quote = written[0];
             std::string out;

@@ -131,6 +131,7 @@ const DialectCase kDialectCases[] = {
     {"any", "WITH x AS (SELECT * FROM a) SELECT TOP 3 * FROM x JOIN b ON 1=1", "a:read b:read"},
     {"any", "SELECT * FROM \"Mixed\".\"Case\" m JOIN `Tick` t ON 1=1 LIMIT 1, 1", "Mixed.Case:read Tick:read"},
     {"any", "SELECT 1 FROM DUAL LIMIT 1, 1", ""},
+    {"any", "SELECT * FROM `a$b` x, \"c$D\", [e$f] LIMIT 1, 2 -- $$ '$'", "a$b:read c$D:read e$f:read"},
 };
 
 TEST(SqlTables, TolerantGrammarReadsOtherDialects) {
