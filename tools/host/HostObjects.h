@@ -37,7 +37,6 @@ public:
 
     // The get_text of a table cursor also tells the host which table it
     // served, so that the report_name that follows is paired with it.
-
     std::string get_text() override;
     int get_kind() override;
     int get_subkind() override;
