@@ -51,18 +51,28 @@ std::string longInList(std::size_t bytes) {
     return sql + ")";
 }
 
+// Statements read and seconds taken by one path, summed over the rounds.
+struct Tally {
+    std::size_t statements = 0;
+    double seconds = 0;
+    double perSecond() const { return statements / seconds; }
+};
+
 template <typename Read>
-double perSecond(double seconds, const std::vector<std::string>& texts, Read read) {
-    std::size_t done = 0;
+void measure(Tally& tally, double seconds, const std::vector<std::string>& texts, Read read) {
     const auto start = Clock::now();
     double elapsed = 0;
     while (elapsed < seconds) {
         for (const std::string& text : texts) read(text);
-        done += texts.size();
+        tally.statements += texts.size();
         elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     }
-    return done / elapsed;
+    tally.seconds += elapsed;
 }
+
+// The paths take turns in short rounds, so that a machine that slows down
+// or speeds up during the run weighs on all of them alike.
+constexpr int kRounds = 20;
 
 int speed(double seconds) {
     using host::ParameterStyle;
@@ -86,16 +96,19 @@ int speed(double seconds) {
     auto whole = [&](const std::string& text) {
         if (host::readSql(text).grammar == host::Grammar::None) std::abort();
     };
-    const double floor = perSecond(seconds, shared, postgres);
-    const double tolerantShared = perSecond(seconds, sharedTolerant, tolerant);
-    const double tolerantDialects = perSecond(seconds, dialects, tolerant);
-    const double mix = perSecond(seconds, mixed, whole);
-    std::printf("postgresql path, PostgreSQL texts:       %10.0f statements/s (the floor)\n", floor);
+    Tally floor, tolerantShared, tolerantDialects, mix;
+    for (int round = 0; round < kRounds; ++round) {
+        measure(floor, seconds / kRounds, shared, postgres);
+        measure(tolerantShared, seconds / kRounds, sharedTolerant, tolerant);
+        measure(tolerantDialects, seconds / kRounds, dialects, tolerant);
+        measure(mix, seconds / kRounds, mixed, whole);
+    }
+    std::printf("postgresql path, PostgreSQL texts:       %10.0f statements/s (the floor)\n", floor.perSecond());
     std::printf("tolerant path, the same texts:           %10.0f statements/s, time %.2f x the floor\n",
-                tolerantShared, floor / tolerantShared);
-    std::printf("tolerant path, other dialects:           %10.0f statements/s\n", tolerantDialects);
-    std::printf("readSql, both halves mixed (PG first):   %10.0f statements/s, time %.2f x the floor\n", mix,
-                floor / mix);
+                tolerantShared.perSecond(), floor.perSecond() / tolerantShared.perSecond());
+    std::printf("tolerant path, other dialects:           %10.0f statements/s\n", tolerantDialects.perSecond());
+    std::printf("readSql, both halves mixed (PG first):   %10.0f statements/s, time %.2f x the floor\n",
+                mix.perSecond(), floor.perSecond() / mix.perSecond());
     return 0;
 }
 
