@@ -222,8 +222,10 @@ bool isStatementWord(const Token& t) {
 // Everything but the multi-table DELETE, which reads the text that this gives.
 std::string firstPass(std::string_view sql) {
     Rewriter r(lex(sql));
-    // Whether a WHERE was seen in the current query, per depth of parentheses.
-    std::vector<bool> whereSeen(1, false);
+    // Whether a SELECT, and a WHERE after it, was seen at each depth of
+    // parentheses: START WITH is a hierarchical query's only in a query
+    // (CREATE SEQUENCE has one of its own).
+    std::vector<bool> selectSeen(1, false), whereSeen(1, false);
     for (std::size_t s = 0; s < r.size();) {
         const Token& t = r.at(s);
         if (isPunct(t, '(')) {
@@ -232,10 +234,15 @@ std::string firstPass(std::string_view sql) {
                 s += 3;
                 continue;
             }
+            selectSeen.push_back(false);
             whereSeen.push_back(false);
         } else if (isPunct(t, ')')) {
-            if (whereSeen.size() > 1) whereSeen.pop_back();
+            if (whereSeen.size() > 1) {
+                selectSeen.pop_back();
+                whereSeen.pop_back();
+            }
         } else if (is(t, "SELECT")) {
+            selectSeen.back() = true;
             whereSeen.back() = false;
         } else if (is(t, "WHERE")) {
             whereSeen.back() = true;
@@ -304,7 +311,8 @@ std::string firstPass(std::string_view sql) {
         } else if ((is(t, "CROSS") || is(t, "OUTER")) && is(r.at(s + 1), "APPLY")) {
             r.replace(s, s + 2, "CROSS JOIN LATERAL");
             s += 2;
-        } else if ((is(t, "START") && is(r.at(s + 1), "WITH")) || (is(t, "CONNECT") && is(r.at(s + 1), "BY"))) {
+        } else if (selectSeen.back() &&
+                   ((is(t, "START") && is(r.at(s + 1), "WITH")) || (is(t, "CONNECT") && is(r.at(s + 1), "BY")))) {
             std::size_t end = s + 2;
             if (is(r.at(end), "NOCYCLE")) ++end;
             r.replace(s, end, whereSeen.back() ? "AND" : "WHERE");

@@ -21,9 +21,14 @@ namespace {
 // of punctuation, literals and other keywords (MySQL's LIMIT 10, 20 leaves
 // ", 20") is tolerated.
 constexpr const char* kRelationParts[] = {
-    "relation",     "object_reference", "identifier",    "keyword_from", "keyword_join",
-    "keyword_into", "keyword_update",   "keyword_table", "keyword_using", "keyword_on",
+    "relation",      "object_reference", "identifier",    "keyword_from",   "keyword_join",
+    "keyword_into",  "keyword_update",   "keyword_table", "keyword_using",  "keyword_on",
+    "keyword_where", "keyword_select",   "keyword_set",   "keyword_values",
 };
+
+// An error node right inside one of these stands where a relation is being
+// named, so whatever it holds the relation is not intact.
+constexpr const char* kRelationPlaces[] = {"from", "relation", "join", "object_reference", "insert", "update"};
 
 // Inside a table's definition an error node (MySQL's CHARACTER SET utf8mb4,
 // an inline INDEX) loses no relation unless it holds one of these.
@@ -222,6 +227,13 @@ private:
     }
 
     void errorNode(TSNode node) {
+        const TSNode parent = ts_node_parent(node);
+        for (const char* place : kRelationPlaces) {
+            if (!ts_node_is_null(parent) && isType(parent, place)) {
+                broken(node, "a part that names tables does not parse");
+                return;
+            }
+        }
         const bool definition = inDefinition(node);
         // Depth-first search for a part that names or introduces a relation.
         TSTreeCursor cursor = ts_tree_cursor_new(node);

@@ -118,6 +118,7 @@ const DialectCase kDialectCases[] = {
     {"Oracle", "SELECT id, LEVEL FROM emp START WITH mgr IS NULL CONNECT BY PRIOR id = mgr ORDER SIBLINGS BY name",
      "emp:read"},
     {"Oracle", "SELECT id FROM emp WHERE active = 1 CONNECT BY NOCYCLE PRIOR id = mgr", "emp:read"},
+    {"Oracle", "CREATE SEQUENCE \"users_seq\" START WITH 1 INCREMENT BY 1 NOMAXVALUE", ""},
     {"Oracle", "SELECT * FROM hr.orders@Remote_DB o WHERE o.id = :1", "hr.orders@remote_db:read"},
     {"Oracle", "SELECT * FROM (SELECT id FROM t WHERE ROWNUM <= 10)", "t:read"},
     {"Oracle", "SELECT s.sid FROM V$SESSION s, dual WHERE s.sid = $1 AND ROWNUM < 2 CONNECT BY 1 = 1", "v$session:read"},
@@ -150,6 +151,8 @@ const DialectCase kUnreadCases[] = {
     {"Oracle", "INSERT INTO t VALUES (1) RETURNING id INTO :out", "a clause was read as a name at 1:39"},
     {"MySQL", "DELETE FROM t1 INNER JOIN t2 ON t1.id = t2.id", "a part that names tables does not parse at 1:13"},
     {"any", "SELECT * FROM WHERE x = 1", "a clause was read as a name at 1:15"},
+    {"any", "DELETE FROM $table WHERE `del` = 1", "a part that names tables does not parse at 1:13"},
+    {"PHP", "DELETE FROM {$this->table} WHERE x = 1", "a part that names tables does not parse at 1:13"},
     {"not SQL", "conn -> conn.createStatement().execute(sql)", "no statement found"},
 };
 
