@@ -11,18 +11,27 @@ bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; 
 
 }  // namespace
 
-std::string numberPlaceholders(std::string_view sql, ParameterStyle style) {
+std::string numberPlaceholders(std::string_view sql, ParameterStyle style, std::vector<std::string>* written) {
     std::string out;
     out.reserve(sql.size() + 8);
     int next = 0;
+    std::size_t i = 0;
+    std::size_t start = 0;  // of the placeholder being read
+    bool reading = false;
     auto parameter = [&] {
+        start = i;
+        reading = true;
         if (style == ParameterStyle::Question) {
             out += '?';
         } else {
             out += "$" + std::to_string(++next);
         }
     };
-    std::size_t i = 0;
+    // Once the placeholder's end is known, when i stands past it.
+    auto record = [&] {
+        if (reading && written != nullptr) written->emplace_back(sql.substr(start, i - start));
+        reading = false;
+    };
     // Copies up to and including the first occurrence of `end` at or after `from`, or to the text's end.
     auto copyThrough = [&](std::size_t from, std::string_view end) {
         const std::size_t stop = sql.find(end, from);
@@ -35,6 +44,7 @@ std::string numberPlaceholders(std::string_view sql, ParameterStyle style) {
         return from;
     };
     while (i < sql.size()) {
+        record();
         const char c = sql[i];
         const char after = i + 1 < sql.size() ? sql[i + 1] : '\0';
         // A placeholder stands where a value may start, never glued to a name
@@ -98,6 +108,7 @@ std::string numberPlaceholders(std::string_view sql, ParameterStyle style) {
             ++i;
         }
     }
+    record();
     return out;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 
@@ -18,6 +19,9 @@ enum class ParameterStyle { Dollar, Question };
 // quoted names, comments and dollar-quoted bodies is left alone; "::" stays a
 // cast, `a[1:2]` a slice, `@@rowcount` a system variable, `orders@link` a
 // database link, `v$session` a name and $1 what it was.
-std::string numberPlaceholders(std::string_view sql, ParameterStyle style = ParameterStyle::Dollar);
+// `written`, when given, receives each placeholder as written, in order, so
+// that a message about $n can name what the program wrote.
+std::string numberPlaceholders(std::string_view sql, ParameterStyle style = ParameterStyle::Dollar,
+                               std::vector<std::string>* written = nullptr);
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #include "tools/host/sql/SqlTables.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "tools/host/sql/LongLists.h"
 #include "tools/host/sql/Placeholders.h"
@@ -12,6 +13,19 @@ namespace {
 
 // Oracle's one-row table, which stands for no table of the program's.
 constexpr const char* kNoTable = "dual";
+
+// PostgreSQL's message names the placeholder as it read it, "$2": name it
+// as the program wrote it.
+std::string asWritten(std::string message, const std::vector<std::string>& written) {
+    const std::size_t open = message.find("\"$");
+    if (open == std::string::npos) return message;
+    std::size_t end = open + 2;
+    while (end < message.size() && std::isdigit(static_cast<unsigned char>(message[end]))) ++end;
+    if (end == open + 2 || end >= message.size() || message[end] != '"') return message;
+    const std::size_t n = std::stoul(message.substr(open + 2, end - open - 2));
+    if (n == 0 || n > written.size() || written[n - 1][0] == '$') return message;
+    return message.replace(open + 1, end - open - 1, written[n - 1]);
+}
 
 }  // namespace
 
@@ -27,14 +41,16 @@ const char* grammarName(Grammar grammar) {
 SqlReading readSql(std::string_view sql) {
     SqlReading reading;
     std::string postgres, tolerant;
-    if (postgresTables(shortenLongLists(numberPlaceholders(sql)), reading.tables, postgres)) {
+    std::vector<std::string> placeholders;
+    if (postgresTables(shortenLongLists(numberPlaceholders(sql, ParameterStyle::Dollar, &placeholders)),
+                       reading.tables, postgres)) {
         reading.grammar = Grammar::PostgreSql;
     } else if (tolerantTables(shortenLongLists(numberPlaceholders(sql, ParameterStyle::Question)), reading.tables,
                               tolerant)) {
         reading.grammar = Grammar::Tolerant;
     } else {
         reading.tables.clear();
-        reading.error = "postgresql: " + postgres + "; tolerant: " + tolerant;
+        reading.error = "postgresql: " + asWritten(postgres, placeholders) + "; tolerant: " + tolerant;
         return reading;
     }
     reading.tables.erase(std::remove_if(reading.tables.begin(), reading.tables.end(),

@@ -76,10 +76,12 @@ TEST(SqlTables, ListsReferencesInSourceOrder) {
 }
 
 TEST(SqlTables, UnparsableTextGivesNullWithBothParsersMessages) {
-    for (const char* sql : {"SELEC * FROM t", "conn -> conn.createStatement()", "SELECT * FROM", "'unclosed"}) {
+    for (const char* sql : {"SELEC * FROM t", "conn -> conn.createStatement()", "SELECT * FROM", "'unclosed",
+                            "DECLARE @total INT", "SELECT * FROM ? WHERE a = 1"}) {
         std::string error;
         EXPECT_FALSE(host::sqlTables(sql, &error).has_value()) << sql;
         EXPECT_EQ(error.find("postgresql: "), 0u) << sql << ": " << error;
+        EXPECT_EQ(error.find("\"$"), std::string::npos) << sql << ": " << error;
         EXPECT_NE(error.find("; tolerant: "), std::string::npos) << sql << ": " << error;
     }
 }
@@ -235,8 +237,11 @@ TEST(SqlTables, PlaceholdersAreNumberedOutsideQuotesAndComments) {
         {"(:a,@b)", "($1,$2)"},
     };
     for (const auto& c : cases) EXPECT_EQ(host::numberPlaceholders(c.in), c.out) << c.in;
-    EXPECT_EQ(host::numberPlaceholders("a = :a AND b = @b AND c = $1 AND d = x$1", host::ParameterStyle::Question),
-              "a = ? AND b = ? AND c = ? AND d = x$1");
+    std::vector<std::string> written;
+    EXPECT_EQ(host::numberPlaceholders("a = :a AND b = @b AND c = $1 AND d = x$1 AND e = %(e)s",
+                                       host::ParameterStyle::Question, &written),
+              "a = ? AND b = ? AND c = ? AND d = x$1 AND e = ?");
+    EXPECT_EQ(written, (std::vector<std::string>{":a", "@b", "$1", "%(e)s"}));
 }
 
 TEST(SqlTables, LongListsOfValuesAreShortenedToTheirFirst) {
