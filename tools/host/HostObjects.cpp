@@ -1,9 +1,6 @@
 #include "tools/host/HostObjects.h"
 
-#include <cstdio>
-
 #include "tools/host/ReferenceHost.h"
-#include "tools/host/sql/SqlTables.h"
 
 namespace host {
 
@@ -41,7 +38,7 @@ std::string HostNode::text() const {
     switch (shape_) {
         case Shape::Model: return std::string(host_.model().text(model()->text));
         case Shape::Root: return sql_;
-        case Shape::Table: return (*tables_)[position_];
+        case Shape::Table: return tables_->tables[position_].name;
     }
     return {};
 }
@@ -66,6 +63,7 @@ int HostNode::subkind() const {
 
 std::string HostNode::get_text() {
     use("get_text");
+    if (shape_ == Shape::Table) host_.serveTable(tables_, position_);
     return text();
 }
 
@@ -135,7 +133,7 @@ INode* HostNode::get_arg(int index) {
 
 INode* HostNode::first_table() {
     use("first_table");
-    if (shape_ != Shape::Root || tables_->empty()) return nullptr;
+    if (shape_ != Shape::Root || tables_->tables.empty()) return nullptr;
     std::unique_ptr<HostNode> cursor(new HostNode(host_, Shape::Table));
     cursor->tables_ = tables_;
     return lend(std::move(cursor), Loan::TableCursor);
@@ -146,7 +144,7 @@ int HostNode::next_table(INode* cursor) {
     auto* c = static_cast<HostNode*>(host_.ledger().checkOut(cursor, static_cast<INode*>(this), Loan::TableCursor,
                                                               "next_table"));
     if (c == nullptr) return 1;
-    if (c->position_ + 1 >= c->tables_->size()) return 1;
+    if (c->position_ + 1 >= c->tables_->tables.size()) return 1;
     ++c->position_;
     return 0;
 }
@@ -167,16 +165,10 @@ int ModelStatementView::for_node(NodeCallback callback) {
 
 INode* ModelStatementView::get_root() {
     if (statement_.type != kSqlStatementType) return nullptr;
-    const std::string sql(host_.model().text(statement_.sql));
-    std::string error;
-    auto tables = sqlTables(sql, &error);
-    if (!tables) {
-        std::fprintf(stderr, "virodu-host: %s: the SQL does not parse: %s\n",
-                     host_.describe(host_.ordinal()).c_str(), error.c_str());
-        return nullptr;
-    }
-    std::unique_ptr<HostNode> root =
-        HostNode::sqlRoot(host_, sql, std::make_shared<const std::vector<std::string>>(std::move(*tables)));
+    std::string sql(host_.model().text(statement_.sql));
+    TableList tables = host_.readStatementSql(sql, 0, 0);
+    if (!tables) return nullptr;
+    std::unique_ptr<HostNode> root = HostNode::sqlRoot(host_, std::move(sql), std::move(tables));
     INode* face = root.get();
     host_.ledger().lend(std::move(root), face, static_cast<IStmt*>(this), Loan::Root, host_.ordinal());
     return face;

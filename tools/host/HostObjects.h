@@ -12,12 +12,21 @@
 #include "host/IStmt.h"
 #include "tools/host/HandBackLedger.h"
 #include "tools/host/ProgramModel.h"
+#include "tools/host/sql/SqlTables.h"
 
 namespace host {
 
 class ReferenceHost;
 
-using TableList = std::shared_ptr<const std::vector<std::string>>;
+// What one SQL text gave, shared by its statement, root and table cursor.
+struct ParsedSql {
+    std::vector<SqlTable> tables;
+    Grammar grammar = Grammar::None;
+    std::int32_t line = 0;    // of the SQL argument; 0: the statement's
+    std::int32_t column = 0;
+};
+
+using TableList = std::shared_ptr<const ParsedSql>;
 
 class HostNode final : public INode, public HostObject {
 public:
@@ -26,6 +35,8 @@ public:
     // The root of an SQL statement (kind 7, subkind 246) with its tables.
     static std::unique_ptr<HostNode> sqlRoot(ReferenceHost& host, std::string sql, TableList tables);
 
+    // The get_text of a table cursor also tells the host which table it
+    // served, so that the report_name that follows is paired with it.
     std::string get_text() override;
     int get_kind() override;
     int get_subkind() override;
@@ -42,6 +53,8 @@ public:
 
     // For the host: what report_node records, with no use check.
     std::string text() const;
+    // The model node that it stands for; null for an SQL root or table cursor.
+    const ModelNode* modelNode() const { return model(); }
     int kind() const;
     int subkind() const;
 

@@ -27,7 +27,7 @@ constexpr std::size_t kMaxFaultsShown = 100;
 constexpr std::size_t kStderrBuffer = 1 << 16;
 
 constexpr const char* kUsage =
-    "usage: virodu-host [--plugin MODULE] [--format text|json|sarif|csv|html] [--html FILE] [--allow-bad-config] MODEL.json\n"
+    "usage: virodu-host [--plugin MODULE] [--format text|json|sarif|csv|html] [--html FILE] [--quiet | --log FILE] [--allow-bad-config] MODEL.json\n"
     "       virodu-host check-config [FILE]\n"
     "\n"
     "Loads the report plug-in MODULE (by default the virOdu module beside this\n"
@@ -44,11 +44,15 @@ constexpr const char* kUsage =
     "  --format FORMAT       text (default), json (one document), sarif (SARIF 2.1.0),\n"
     "                        csv (one row per table reference) or html (one page)\n"
     "  --html FILE           also write the HTML page to FILE\n"
+    "  --quiet               drop the plug-in's log lines\n"
+    "  --log FILE            write the plug-in's log lines to FILE\n"
     "  --allow-bad-config    run even when config.xml holds errors\n"
     "  --help                this text\n"
     "\n"
     "The plug-in's log lines go to standard error as \"message | detail | file:line\",\n"
     "where file:line is the plug-in's own source position that wrote the line.\n"
+    "SQL that no grammar reads is told on standard error with its file:line, the\n"
+    "parser's reason and the first 200 characters of the text.\n"
     "Exit status: 0 when the run gave 0, 1 when it gave -1 or the plug-in did not\n"
     "hand back what it was lent, 2 for bad usage, a bad model, a config.xml with\n"
     "errors or a plug-in that does not load.\n"
@@ -77,6 +81,8 @@ struct Options {
     std::string format = "text";
     std::string html;  // a file for the HTML page beside the chosen format
     bool allowBadConfig = false;
+    bool quiet = false;
+    std::string log;  // empty: standard error
     std::string model;
 };
 
@@ -114,6 +120,11 @@ int parseArguments(int argc, char** argv, Options& options) {
             options.html = value;
         } else if (arg == "--allow-bad-config") {
             options.allowBadConfig = true;
+        } else if (arg == "--quiet") {
+            options.quiet = true;
+        } else if (arg == "--log") {
+            if (!takeValue()) return badInput("--log needs a file (try --help)");
+            options.log = value;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return badInput("unknown option '" + arg + "' (try --help)");
         } else if (haveModel) {
@@ -124,6 +135,7 @@ int parseArguments(int argc, char** argv, Options& options) {
         }
     }
     if (!haveModel) return badInput("no model file given (try --help)");
+    if (options.quiet && !options.log.empty()) return badInput("--quiet and --log exclude each other (try --help)");
     if (options.plugin.empty()) options.plugin = defaultPlugin();
     return -1;
 }
@@ -154,6 +166,14 @@ int main(int argc, char** argv) {
         return status;
 
     host::ReferenceHost services(model);
+    std::FILE* log = nullptr;
+    if (!options.log.empty()) {
+        log = std::fopen(options.log.c_str(), "w");
+        if (log == nullptr) return badInput(options.log + ": cannot write the log: " + std::strerror(errno));
+        services.setLog(log);
+    } else if (options.quiet) {
+        services.setLog(nullptr);
+    }
     gReport = registReport(&services);
     if (gReport == nullptr) return badInput(options.plugin + ": registReport gave no report object");
 
@@ -162,6 +182,7 @@ int main(int argc, char** argv) {
     if (!options.html.empty() && htmlFile == nullptr) return badInput(options.html + ": " + std::strerror(errno));
     outcome.result = gReport->execute(kRunMode);
     outcome.faults = services.faults();
+    if (log != nullptr) std::fclose(log);
 
     for (std::size_t i = 0; i < outcome.faults.size() && i < kMaxFaultsShown; ++i)
         std::fprintf(stderr, "virodu-host: hand-back fault: %s\n", outcome.faults[i].c_str());

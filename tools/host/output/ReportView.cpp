@@ -81,16 +81,6 @@ const char* viaName(Via via) {
     return "";
 }
 
-const char* accessName(Access access) {
-    switch (access) {
-        case Access::Read: return "read";
-        case Access::Write: return "write";
-        case Access::Ddl: return "ddl";
-        case Access::Unknown: break;
-    }
-    return "";
-}
-
 Place placeOf(const ProgramModel& model, std::uint32_t ordinal, std::int32_t line) {
     if (ordinal == 0 || ordinal > model.statements.size()) return {};
     const ModelStatement& s = model.statements[ordinal - 1];

@@ -41,7 +41,6 @@ enum class Via {
 };
 
 const char* viaName(Via via);           // "call", "SQL file", "mapper", "annotation"
-const char* accessName(Access access);  // "read", "write", "ddl"; "" for Unknown
 
 // A statement's file and line, for a line that the report gives (0: the
 // statement's own); an empty file and line 0 for a report made outside any

@@ -1,7 +1,9 @@
 // What a run shows the user: each reported table with the statement and
-// source location it came from, each flagged node with its flag, and a
-// summary of the distinct tables with their counts; as readable text or as
-// one JSON document with the same content.
+// source location it came from and how the statement uses it, each flagged
+// node with its flag, the SQL that no grammar read and why, and a summary of
+// the distinct tables with their counts of reads and writes; as readable
+// text or as one JSON document with the same content (which also says which
+// grammar read each SQL text).
 #pragma once
 #include <cstdio>
 #include <string>

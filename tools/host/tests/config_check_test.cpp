@@ -397,8 +397,8 @@ TEST_F(HostGate, AnErrorStopsTheRunUnlessAllowedAndWarningsDoNot) {
     const HostRun allowed = run(plugin + "--allow-bad-config model.json");
     EXPECT_EQ(allowed.status, 0) << allowed.err;
     EXPECT_EQ(allowed.err.rfind(findings + "virodu-host: " + despite + "\n", 0), 0u) << allowed.err;
-    EXPECT_NE(allowed.out.find("  a.java:3: statement 1: t\n"), std::string::npos) << allowed.out;
-    EXPECT_NE(allowed.out.find("0 flagged nodes; " + despite + "\n"), std::string::npos) << allowed.out;
+    EXPECT_NE(allowed.out.find("  a.java:3: statement 1: t (read)\n"), std::string::npos) << allowed.out;
+    EXPECT_NE(allowed.out.find("0 flagged nodes, 0 unparsed SQL texts; " + despite + "\n"), std::string::npos) << allowed.out;
     const HostRun json = run(plugin + "--allow-bad-config --format json model.json");
     EXPECT_EQ(json.status, 0) << json.err;
     EXPECT_NE(json.out.find("\"badConfig\": \"" + despite + "\""), std::string::npos) << json.out;
@@ -420,7 +420,7 @@ TEST_F(HostGate, ABarePluginNameIsTheFileInTheWorkingFolder) {
     write("config.xml", kRunRule + "</Functions>");
     const HostRun r = run("--plugin " + module_.filename().string() + " model.json");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("a.java:3: statement 1: t\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("a.java:3: statement 1: t (read)\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST_F(HostCli, BadInputGivesOneLineAndStatus2WithoutARun) {
 TEST_F(HostCli, HelpSaysHowToRunIt) {
     const HostRun r = run("--help");
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("usage: virodu-host [--plugin MODULE] [--format text|json|sarif|csv|html] [--html FILE] [--allow-bad-config] MODEL.json"), std::string::npos);
+    EXPECT_NE(r.out.find("usage: virodu-host [--plugin MODULE] [--format text|json|sarif|csv|html] [--html FILE] [--quiet | --log FILE] [--allow-bad-config] MODEL.json"), std::string::npos);
     EXPECT_NE(r.out.find("Exit status"), std::string::npos);
 }
 

@@ -78,25 +78,28 @@ TEST(ExampleThroughThePlugin, TablesAndFlaggedProvider) {
 
     const std::string report = out.substr(0, out.find("\nSummary:"));
     EXPECT_EQ(report, R"(Tables:
-  src/main/java/shop/orders/OrderEntity.java:15: statement 1: orders
-  src/main/java/shop/orders/OrderMapper.java:13: statement 2: orders
-  src/main/java/shop/orders/OrderMapper.java:17: statement 3: order_events
-  src/main/java/shop/orders/OrderSpringRepository.java:9: statement 5: orders
-  src/main/java/shop/orders/OrderSpringRepository.java:9: statement 5: customers
-  src/main/java/shop/orders/OrderSpringRepository.java:13: statement 6: orders
-  src/main/java/shop/orders/OrderSpringRepository.java:13: statement 6: order_items
-  src/main/java/shop/orders/OrderSpringRepository.java:17: statement 7: orders
-  src/main/java/shop/orders/OrderSpringRepository.java:17: statement 7: order_coupons
-  src/main/java/shop/orders/OrderSpringRepository.java:17: statement 7: coupon
-  src/main/java/shop/orders/OrderSpringRepository.java:21: statement 8: order_items
-  src/main/resources/mapper/OrderMapper.xml:7: statement 9: orders
-  src/main/resources/mapper/OrderMapper.xml:7: statement 9: customers
-  src/main/resources/mapper/OrderMapper.xml:7: statement 10: orders
-  src/main/resources/mapper/OrderMapper.xml:27: statement 11: order_items
-  src/main/resources/mapper/OrderMapper.xml:33: statement 13: orders
+  src/main/java/shop/orders/OrderEntity.java:15: statement 1: orders (read)
+  src/main/java/shop/orders/OrderMapper.java:13: statement 2: orders (read)
+  src/main/java/shop/orders/OrderMapper.java:17: statement 3: order_events (write)
+  src/main/java/shop/orders/OrderSpringRepository.java:9: statement 5: orders (read)
+  src/main/java/shop/orders/OrderSpringRepository.java:9: statement 5: customers (read)
+  src/main/java/shop/orders/OrderSpringRepository.java:13: statement 6: orders (read)
+  src/main/java/shop/orders/OrderSpringRepository.java:13: statement 6: order_items (read)
+  src/main/java/shop/orders/OrderSpringRepository.java:17: statement 7: orders (read)
+  src/main/java/shop/orders/OrderSpringRepository.java:17: statement 7: order_coupons (read)
+  src/main/java/shop/orders/OrderSpringRepository.java:17: statement 7: coupon (read)
+  src/main/java/shop/orders/OrderSpringRepository.java:21: statement 8: order_items (write)
+  src/main/resources/mapper/OrderMapper.xml:7: statement 9: orders (read)
+  src/main/resources/mapper/OrderMapper.xml:7: statement 9: customers (read)
+  src/main/resources/mapper/OrderMapper.xml:7: statement 10: orders (read)
+  src/main/resources/mapper/OrderMapper.xml:27: statement 11: order_items (write)
+  src/main/resources/mapper/OrderMapper.xml:33: statement 13: orders (write)
 
 Flagged nodes:
   src/main/java/shop/orders/OrderMapper.java:20: statement 4: flag 4 (dynamic SQL): kind 5, subkind 0: OrderSqlProvider.overdue
+
+Unparsed SQL:
+  src/main/resources/mapper/OrderMapper.xml:42: statement 14: postgresql: syntax error at or near "$"; tolerant: a part that names tables does not parse at 1:14: DELETE FROM ${archiveTable} WHERE created_at < ?
 )");
     EXPECT_EQ(warnings, (std::vector<std::string>{
                             "src/main/java/shop/orders/OrderSpringRepository.java:17: @Query: o.coupons: its target entity Coupon is not declared in the scanned sources; reported under its name",
