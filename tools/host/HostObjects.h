@@ -44,6 +44,7 @@ public:
     std::string text() const;
     int kind() const;
     int subkind() const;
+    int line() const;  // a model node's own line; 0 when it has none
 
 private:
     enum class Shape { Model, Root, Table };

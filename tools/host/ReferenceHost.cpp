@@ -33,6 +33,7 @@ int ReferenceHost::for_stmt(StmtCallback callback) {
     int result = 0;
     for (std::size_t i = 0; i < total; ++i) {
         ordinal_ = static_cast<std::uint32_t>(i + 1);
+        sqlLine_ = 0;
         ModelStatementView statement(*this, model_.statements[i]);
         // As with for_node, a failed statement does not end the run.
         if (callback(&statement) != 0) result = -1;
@@ -63,6 +64,8 @@ IStmt* ReferenceHost::parse_sql(INode* arg, int ordinal) {
     HostNode* node = liveNode(arg, "parse_sql");
     if (node == nullptr) return nullptr;
     std::string sql = node->text();
+    // The plug-in reports a parsed statement's tables before it parses the next one.
+    sqlLine_ = node->line();
     auto tables = sqlTables(sql);
     if (!tables) return nullptr;
     auto statement = std::make_unique<ParsedStatement>(
@@ -85,7 +88,7 @@ int ReferenceHost::report_name(const char* name, int category) {
     const std::string text = orEmpty(name);
     const auto [it, added] = nameIndex_.try_emplace(text, static_cast<std::uint32_t>(record_.names.size()));
     if (added) record_.names.push_back(text);
-    record_.tables.push_back(TableReport{it->second, category, ordinal_});
+    record_.tables.push_back(TableReport{it->second, category, ordinal_, Access::Unknown, sqlLine_});
     return 0;
 }
 

@@ -3,16 +3,26 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "host/IReport.h"
 #include "tools/host/ModuleLoader.h"
 #include "tools/host/ProgramModel.h"
 #include "tools/host/ReferenceHost.h"
+#include "tools/host/frontend/Languages.h"
+#include "tools/host/scan/ModelBuild.h"
+#include "tools/host/scan/ModelWriter.h"
+#include "tools/host/scan/Scan.h"
+#include "tools/host/scan/Walk.h"
 #include "tools/host/output/RunReport.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* kModelExtension = ".json";
 constexpr int kExitRunGave0 = 0;
 constexpr int kExitRunGaveFailure = 1;  // execute gave -1, or a hand-back fault
 constexpr int kExitBadInput = 2;         // bad usage, model or plug-in; nothing was run
@@ -21,24 +31,37 @@ constexpr std::size_t kMaxFaultsShown = 100;
 constexpr std::size_t kStderrBuffer = 1 << 16;
 
 constexpr const char* kUsage =
-    "usage: virodu-host [--plugin MODULE] [--format text|json] MODEL.json\n"
+    "usage: virodu-host [--plugin MODULE] [--format text|json] [--jobs N] [--emit-model FILE] PATH...\n"
     "\n"
-    "Loads the report plug-in MODULE (by default the virOdu module beside this\n"
+    "Each PATH is a program model (a .json file, see docs/program-model.md), a\n"
+    "source folder, or a source file. Folders are walked in sorted order, leaving\n"
+    "out .git, build, target, out, node_modules and hidden folders and every\n"
+    "symbolic link out of the folder; files are read by the front ends of their\n"
+    "extension (the front ends of this build are listed at the end of this text).\n"
+    "All PATHs together are one program, the models' statements first. The host\n"
+    "loads the report plug-in MODULE (by default the virOdu module beside this\n"
     "program, or the one it was built with), calls its registReport with this\n"
-    "host, runs execute(0) over the program described by MODEL.json (see\n"
-    "docs/program-model.md) and prints every table that the plug-in reports,\n"
-    "with the statement and source location it came from, every flagged node,\n"
-    "and a summary of the distinct tables. The plug-in reads the config.xml\n"
-    "beside itself.\n"
+    "host, runs execute(0) over the program and prints every table that the\n"
+    "plug-in reports, with the statement and source location it came from, every\n"
+    "flagged node, the scan's warnings and a summary. The plug-in reads the\n"
+    "config.xml beside itself.\n"
     "\n"
     "  --plugin MODULE       the plug-in module to load\n"
     "  --format text|json    readable text (default) or one JSON document\n"
+    "  --jobs N              threads that read and translate source files\n"
+    "                        (default: one per core); the report is the same for every N\n"
+    "  --emit-model FILE     also write the program's model to FILE as program-model JSON\n"
     "  --help                this text\n"
     "\n"
     "The plug-in's log lines go to standard error as \"message | detail | file:line\".\n"
-    "Exit status: 0 when the run gave 0, 1 when it gave -1 or the plug-in did not\n"
-    "hand back what it was lent, 2 for bad usage, a bad model or a plug-in that\n"
-    "does not load.\n";
+    "A source file that is unreadable, larger than 10 MiB or not UTF-8 is skipped,\n"
+    "and one with syntax errors scanned as far as the parser recovers, each with\n"
+    "one line \"virodu-host: FILE[:LINE]: warning: ...\" on standard error; a folder\n"
+    "with no source files is a warning and an empty report.\n"
+    "Exit status: 0 when the run gave 0 (warnings or not), 1 when it gave -1 or\n"
+    "the plug-in did not hand back what it was lent, 2 for bad usage, a PATH that\n"
+    "does not exist, a model that cannot be read or is bad, a FILE of --emit-model\n"
+    "that cannot be written, or a plug-in that does not load; nothing is run then.\n";
 
 // Report objects are never destroyed; keeping the pointer here keeps it reachable.
 IReport* gReport = nullptr;
@@ -58,12 +81,19 @@ std::string defaultPlugin() {
 struct Options {
     std::string plugin;
     bool json = false;
-    std::string model;
+    unsigned jobs = 0;  // 0: one per core
+    std::string emitModel;
+    std::vector<std::string> paths;
 };
+
+// "42" as a positive thread count; 0 when it is not one.
+unsigned parseJobs(const std::string& text) {
+    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return static_cast<unsigned>(std::stoul(text));
+}
 
 // Fills `options`; returns -1 to go on, or the exit status.
 int parseArguments(int argc, char** argv, Options& options) {
-    bool haveModel = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string value;
@@ -81,6 +111,9 @@ int parseArguments(int argc, char** argv, Options& options) {
         };
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
+            std::fputs("\nFront ends of this build:", stdout);
+            for (const auto& f : host::frontend::makeFrontEnds()) std::printf(" %s", std::string(f->language()).c_str());
+            std::fputs("\n", stdout);
             return kExitRunGave0;
         } else if (arg == "--plugin") {
             if (!takeValue()) return badInput("--plugin needs a module path (try --help)");
@@ -89,18 +122,74 @@ int parseArguments(int argc, char** argv, Options& options) {
             if (!takeValue()) return badInput("--format needs text or json (try --help)");
             if (value != "text" && value != "json") return badInput("unknown format '" + value + "' (try --help)");
             options.json = value == "json";
+        } else if (arg == "--jobs") {
+            if (!takeValue() || (options.jobs = parseJobs(value)) == 0)
+                return badInput("--jobs needs a number of threads from 1 to 9999 (try --help)");
+        } else if (arg == "--emit-model") {
+            if (!takeValue() || value.empty()) return badInput("--emit-model needs a file name (try --help)");
+            options.emitModel = value;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return badInput("unknown option '" + arg + "' (try --help)");
-        } else if (haveModel) {
-            return badInput("one model file only, got '" + options.model + "' and '" + arg + "' (try --help)");
         } else {
-            options.model = arg;
-            haveModel = true;
+            options.paths.push_back(arg);
         }
     }
-    if (!haveModel) return badInput("no model file given (try --help)");
+    if (options.paths.empty()) return badInput("no PATH given (try --help)");
     if (options.plugin.empty()) options.plugin = defaultPlugin();
     return -1;
+}
+
+// Reads the models among the PATHs and scans the rest into `model`; returns
+// -1 to go on, or the exit status. `scanned` tells whether any PATH was source.
+int buildProgram(const Options& options, host::ProgramModel& model, host::scan::ScanSummary& scan, bool& scanned) {
+    const auto frontEnds = host::frontend::makeFrontEnds();
+    const host::scan::ExtensionFilter wanted = [&](std::string_view extension) {
+        for (const auto& f : frontEnds)
+            if (f->accepts(extension)) return true;
+        return false;
+    };
+    std::vector<host::scan::SourcePath> files;
+    std::vector<host::ProgramModel> models;
+    std::string error;
+    for (const std::string& path : options.paths) {
+        std::error_code ec;
+        const fs::file_status status = fs::status(path, ec);
+        if (!fs::exists(status)) return badInput(path + ": no such file or folder");
+        if (fs::is_directory(status)) {
+            scanned = true;
+            std::vector<host::scan::ScanWarning> warnings;
+            const std::size_t before = files.size();
+            host::scan::walkTree(path, wanted, files, warnings);
+            if (files.size() == before) warnings.push_back({path, 0, "no source files found"});
+            for (host::scan::ScanWarning& w : warnings) {
+                std::fprintf(stderr, "%s\n", host::scan::formatWarning(w).c_str());
+                scan.warnings.push_back(std::move(w));
+            }
+        } else if (host::scan::lowerExtension(path) == kModelExtension) {
+            models.emplace_back();
+            if (!host::readModel(path, models.back(), error)) return badInput(error);
+        } else if (wanted(host::scan::lowerExtension(path))) {
+            scanned = true;
+            files.push_back({path, fs::path(path).lexically_normal().generic_string()});
+        } else {
+            return badInput(path + ": neither a model (.json) nor a source file that this host reads (try --help)");
+        }
+    }
+    for (const host::ProgramModel& m : models) host::scan::appendModel(model, m);
+    host::scan::ScanOptions scanOptions;
+    scanOptions.jobs = options.jobs;
+    host::scan::scanFiles(files, frontEnds, scanOptions, model, scan);
+    std::fflush(stderr);
+    return -1;
+}
+
+bool emitModel(const std::string& path, const host::ProgramModel& model, std::string& error) {
+    std::ofstream out(path, std::ios::binary);
+    if (out) host::scan::writeModel(out, model);
+    out.close();
+    if (out) return true;
+    error = path + ": cannot write the model: " + std::strerror(errno);
+    return false;
 }
 
 }  // namespace
@@ -114,8 +203,11 @@ int main(int argc, char** argv) {
     if (const int status = parseArguments(argc, argv, options); status >= 0) return status;
 
     host::ProgramModel model;
+    host::scan::ScanSummary scan;
+    bool scanned = false;
+    if (const int status = buildProgram(options, model, scan, scanned); status >= 0) return status;
     std::string error;
-    if (!host::readModel(options.model, model, error)) return badInput(error);
+    if (!options.emitModel.empty() && !emitModel(options.emitModel, model, error)) return badInput(error);
     const RegistReportFn registReport = host::loadPlugin(options.plugin, error);
     if (registReport == nullptr) return badInput(error);
 
@@ -134,9 +226,9 @@ int main(int argc, char** argv) {
     std::fflush(stderr);
 
     if (options.json) {
-        host::printJson(stdout, model, services.record(), outcome);
+        host::printJson(stdout, model, services.record(), outcome, scanned ? &scan : nullptr);
     } else {
-        host::printText(stdout, model, services.record());
+        host::printText(stdout, model, services.record(), scanned ? &scan : nullptr);
     }
     std::fflush(stdout);
     return outcome.result == 0 && outcome.faults.empty() ? kExitRunGave0 : kExitRunGaveFailure;

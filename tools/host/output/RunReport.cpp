@@ -44,11 +44,12 @@ std::size_t statementsWithTables(const RunRecord& record) {
     return statements.size();
 }
 
-// "file:line" of a statement; "-" for a report made outside any statement.
-std::string where(const ProgramModel& model, std::uint32_t ordinal) {
+// "file:line" of a statement, or of its node at `line` when that is known;
+// "-" for a report made outside any statement.
+std::string where(const ProgramModel& model, std::uint32_t ordinal, std::int32_t line = 0) {
     if (ordinal == 0 || ordinal > model.statements.size()) return "-";
     const ModelStatement& s = model.statements[ordinal - 1];
-    return std::string(model.text(s.file)) + ":" + std::to_string(s.line);
+    return std::string(model.text(s.file)) + ":" + std::to_string(line != 0 ? line : s.line);
 }
 
 const char* plural(std::size_t n, const char* one, const char* many) { return n == 1 ? one : many; }
@@ -61,11 +62,11 @@ const char* flagMeaning(int flag) {
     return "";
 }
 
-void printText(std::FILE* out, const ProgramModel& model, const RunRecord& record) {
+void printText(std::FILE* out, const ProgramModel& model, const RunRecord& record, const scan::ScanSummary* scan) {
     std::fprintf(out, "Tables:\n");
     if (record.tables.empty()) std::fprintf(out, "  (none)\n");
     for (const TableReport& t : record.tables) {
-        std::fprintf(out, "  %s: statement %u: %s", where(model, t.statement).c_str(), t.statement,
+        std::fprintf(out, "  %s: statement %u: %s", where(model, t.statement, t.line).c_str(), t.statement,
                      record.names[t.name].c_str());
         if (t.category != kTableCategory) std::fprintf(out, " (category %d)", t.category);
         std::fprintf(out, "\n");
@@ -79,6 +80,14 @@ void printText(std::FILE* out, const ProgramModel& model, const RunRecord& recor
                          *meaning ? ")" : "", f.kind, f.subkind, f.text.c_str());
         }
     }
+    if (scan != nullptr && !scan->warnings.empty()) {
+        std::fprintf(out, "\nWarnings:\n");
+        for (const scan::ScanWarning& w : scan->warnings) {
+            std::fprintf(out, "  %s", w.file.c_str());
+            if (w.line != 0) std::fprintf(out, ":%d", w.line);
+            std::fprintf(out, ": %s\n", w.message.c_str());
+        }
+    }
     const std::vector<Count> counts = countTables(record);
     const std::size_t statements = statementsWithTables(record);
     std::fprintf(out, "\nSummary: %zu table %s in %zu %s, %zu distinct %s, %zu flagged %s\n", record.tables.size(),
@@ -87,22 +96,30 @@ void printText(std::FILE* out, const ProgramModel& model, const RunRecord& recor
                  plural(counts.size(), "table", "tables"), record.flags.size(),
                  plural(record.flags.size(), "node", "nodes"));
     for (const Count& c : counts) std::fprintf(out, "  %6zu  %s\n", c.count, record.names[c.name].c_str());
+    if (scan != nullptr) {
+        std::fprintf(out, "Scanned %zu %s into %zu %s: %zu %s, %zu %s with syntax errors, %zu skipped\n", scan->files,
+                     plural(scan->files, "file", "files"), scan->statements,
+                     plural(scan->statements, "statement", "statements"), scan->warnings.size(),
+                     plural(scan->warnings.size(), "warning", "warnings"), scan->syntaxErrorFiles,
+                     plural(scan->syntaxErrorFiles, "file", "files"), scan->skippedFiles);
+    }
 }
 
-void printJson(std::FILE* out, const ProgramModel& model, const RunRecord& record, const RunOutcome& outcome) {
+void printJson(std::FILE* out, const ProgramModel& model, const RunRecord& record, const RunOutcome& outcome,
+               const scan::ScanSummary* scan) {
     // Keys in the order a reader expects them, not sorted.
     using json = nlohmann::ordered_json;
-    auto location = [&](json& entry, std::uint32_t ordinal) {
+    auto location = [&](json& entry, std::uint32_t ordinal, std::int32_t line = 0) {
         entry["statement"] = ordinal;
         if (ordinal == 0 || ordinal > model.statements.size()) return;
         const ModelStatement& s = model.statements[ordinal - 1];
         entry["file"] = std::string(model.text(s.file));
-        entry["line"] = s.line;
+        entry["line"] = line != 0 ? line : s.line;
     };
     json tables = json::array();
     for (const TableReport& t : record.tables) {
         json entry{{"name", record.names[t.name]}, {"category", t.category}};
-        location(entry, t.statement);
+        location(entry, t.statement, t.line);
         tables.push_back(std::move(entry));
     }
     json flagged = json::array();
@@ -114,7 +131,7 @@ void printJson(std::FILE* out, const ProgramModel& model, const RunRecord& recor
     }
     json distinct = json::array();
     for (const Count& c : countTables(record)) distinct.push_back({{"name", record.names[c.name]}, {"count", c.count}});
-    const json document{
+    json document{
         {"result", outcome.result},
         {"statements", model.statements.size()},
         {"tables", std::move(tables)},
@@ -125,6 +142,16 @@ void printJson(std::FILE* out, const ProgramModel& model, const RunRecord& recor
           {"distinctTables", std::move(distinct)}}},
         {"handBackFaults", outcome.faults},
     };
+    if (scan != nullptr) {
+        json warnings = json::array();
+        for (const scan::ScanWarning& w : scan->warnings)
+            warnings.push_back({{"file", w.file}, {"line", w.line}, {"message", w.message}});
+        document["scan"] = {{"files", scan->files},
+                            {"statements", scan->statements},
+                            {"syntaxErrorFiles", scan->syntaxErrorFiles},
+                            {"skippedFiles", scan->skippedFiles},
+                            {"warnings", std::move(warnings)}};
+    }
     // A name that the plug-in reports need not be UTF-8: show it replaced rather than fail.
     const std::string text = document.dump(2, ' ', false, json::error_handler_t::replace);
     std::fprintf(out, "%s\n", text.c_str());

@@ -9,6 +9,7 @@
 
 #include "tools/host/ProgramModel.h"
 #include "tools/host/ReferenceHost.h"
+#include "tools/host/scan/Scan.h"
 
 namespace host {
 
@@ -21,7 +22,10 @@ struct RunOutcome {
 // does not know.
 const char* flagMeaning(int flag);
 
-void printText(std::FILE* out, const ProgramModel& model, const RunRecord& record);
-void printJson(std::FILE* out, const ProgramModel& model, const RunRecord& record, const RunOutcome& outcome);
+// `scan` is what scanning sources gave; null when the program was models only.
+void printText(std::FILE* out, const ProgramModel& model, const RunRecord& record,
+               const scan::ScanSummary* scan = nullptr);
+void printJson(std::FILE* out, const ProgramModel& model, const RunRecord& record, const RunOutcome& outcome,
+               const scan::ScanSummary* scan = nullptr);
 
 }  // namespace host

@@ -39,6 +39,7 @@ protected:
 
     fs::path write(const std::string& name, const std::string& text) {
         const fs::path path = dir_ / name;
+        fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
@@ -80,14 +81,19 @@ TEST_F(HostCli, BadInputGivesOneLineAndStatus2WithoutARun) {
         std::string args;
         std::string line;  // the whole of standard error
     } cases[] = {
-        {"no model", "", "virodu-host: no model file given (try --help)"},
-        {"two models", "a.json b.json", "virodu-host: one model file only, got 'a.json' and 'b.json' (try --help)"},
+        {"no path", "", "virodu-host: no PATH given (try --help)"},
+        {"bad jobs", "--jobs 0 x.json", "virodu-host: --jobs needs a number of threads from 1 to 9999 (try --help)"},
+        {"emit-model without file", "x.json --emit-model", "virodu-host: --emit-model needs a file name (try --help)"},
+        {"path that does not exist", "'" + (dir_ / "none").string() + "'",
+         "virodu-host: " + (dir_ / "none").string() + ": no such file or folder"},
+        {"file no front end reads", "'" + write("notes.txt", "x").string() + "'",
+         "virodu-host: " + (dir_ / "notes.txt").string() +
+             ": neither a model (.json) nor a source file that this host reads (try --help)"},
+        {"model not writable", "--emit-model '" + (dir_ / "no" / "m.json").string() + "' '" + model.string() + "'",
+         "virodu-host: " + (dir_ / "no" / "m.json").string() + ": cannot write the model: No such file or directory"},
         {"unknown option", "--verbose x.json", "virodu-host: unknown option '--verbose' (try --help)"},
         {"bad format", "--format xml x.json", "virodu-host: unknown format 'xml' (try --help)"},
         {"plugin without path", "x.json --plugin", "virodu-host: --plugin needs a module path (try --help)"},
-        {"missing file", "'" + (dir_ / "none.json").string() + "'",
-         "virodu-host: " + (dir_ / "none.json").string() + ": cannot read the model: No such file or directory"},
-        {"folder", "'" + dir_.string() + "'", "virodu-host: " + dir_.string() + ": cannot read the model: it is a folder"},
         {"invalid json", "'" + write("bad.json", "{\"version\": 1,\n  \"statements\": [,]}").string() + "'",
          "virodu-host: " + (dir_ / "bad.json").string() +
              ":2:18: invalid JSON: syntax error while parsing value - unexpected ','; expected '[', '{', or a literal"},
@@ -110,7 +116,7 @@ TEST_F(HostCli, BadInputGivesOneLineAndStatus2WithoutARun) {
 TEST_F(HostCli, HelpSaysHowToRunIt) {
     const HostRun r = run("--help");
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("usage: virodu-host [--plugin MODULE] [--format text|json] MODEL.json"), std::string::npos);
+    EXPECT_NE(r.out.find("usage: virodu-host [--plugin MODULE] [--format text|json] [--jobs N] [--emit-model FILE] PATH..."), std::string::npos);
     EXPECT_NE(r.out.find("Exit status"), std::string::npos);
 }
 
