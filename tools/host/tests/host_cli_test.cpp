@@ -61,16 +61,69 @@ std::string withoutSourceLines(const std::string& log) {
 }
 
 const std::string kExample = VIRODU_EXAMPLE_DIR;
+const std::string kFixtures = VIRODU_FIXTURE_DIR;
 
-TEST_F(HostCli, ExampleGivesItsExpectedTextJsonAndLog) {
-    const HostRun text = run("'" + kExample + "/model.json'");
+TEST_F(HostCli, ExampleSourcesGiveTheirExpectedTextJsonAndLog) {
+    const HostRun text = run("'" + kExample + "'");
     EXPECT_EQ(text.status, 0) << text.err;
     EXPECT_EQ(text.out, slurp(kExample + "/expected.txt"));
     EXPECT_EQ(withoutSourceLines(text.err), slurp(kExample + "/expected-log.txt"));
 
-    const HostRun json = run("--format json '" + kExample + "/model.json'");
+    const HostRun json = run("--format json '" + kExample + "'");
     EXPECT_EQ(json.status, 0) << json.err;
     EXPECT_EQ(nlohmann::json::parse(json.out), nlohmann::json::parse(slurp(kExample + "/expected.json")));
+}
+
+TEST_F(HostCli, HandWrittenModelGivesItsExpectedTextJsonAndLog) {
+    const std::string model = "'" + kFixtures + "/orders-model.json'";
+    const HostRun text = run(model);
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out, slurp(kFixtures + "/orders-model-expected.txt"));
+    EXPECT_EQ(withoutSourceLines(text.err), slurp(kFixtures + "/orders-model-expected-log.txt"));
+
+    const HostRun json = run("--format json " + model);
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(nlohmann::json::parse(json.out), nlohmann::json::parse(slurp(kFixtures + "/orders-model-expected.json")));
+}
+
+TEST_F(HostCli, ThreadCountChangesNothingAndTheEmittedModelGivesTheSameTables) {
+    const HostRun one = run("--jobs 1 --emit-model '" + (dir_ / "one.json").string() + "' '" + kExample + "'");
+    const HostRun four = run("--jobs 4 --emit-model '" + (dir_ / "four.json").string() + "' '" + kExample + "'");
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.out, four.out);
+    EXPECT_EQ(one.err, four.err);
+    EXPECT_EQ(slurp(dir_ / "one.json"), slurp(dir_ / "four.json"));
+    EXPECT_NE(one.out.find("Scanned "), std::string::npos) << one.out;
+
+    // The model run shows no scan: everything before it is the same.
+    const HostRun again = run("'" + (dir_ / "one.json").string() + "'");
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, one.out.substr(0, one.out.find("Scanned ")));
+    EXPECT_EQ(again.err, one.err);
+}
+
+TEST_F(HostCli, ScanWarningsGoToStderrAndTheReportAndDoNotFailTheRun) {
+    write("src/a.sql", "SELECT * FROM ok;\n");
+    write("src/b.sql", "SELECT 1;\n\xff\n");
+    write("src/c.sql", "SELECT 'open;\n");
+    fs::create_directories(dir_ / "empty");
+    const HostRun r = run("'" + (dir_ / "src").string() + "' '" + (dir_ / "empty").string() + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string empty = (dir_ / "empty").string();
+    EXPECT_EQ(r.err.substr(0, r.err.find("Table: ")),
+              "virodu-host: " + empty + ": warning: no source files found\n"
+              "virodu-host: b.sql:2: warning: not valid UTF-8; skipped\n"
+              "virodu-host: c.sql: warning: libpg_query cannot split the file (unterminated quoted string at or near "
+              "\"'open;\n\"); split on each ';' outside quotes and comments\n");
+    EXPECT_NE(r.out.find("  a.sql:1: statement 1: ok\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Warnings:\n  " + empty + ": no source files found\n  b.sql:2: not valid UTF-8; skipped\n"),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Scanned 3 files into 2 statements: 3 warnings, 0 files with syntax errors, 1 skipped\n"),
+              std::string::npos) << r.out;
+
+    const HostRun none = run("'" + empty + "'");
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out.substr(0, 18), "Tables:\n  (none)\n\n");
 }
 
 TEST_F(HostCli, BadInputGivesOneLineAndStatus2WithoutARun) {
