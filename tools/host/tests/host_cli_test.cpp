@@ -193,6 +193,24 @@ TEST_F(HostCli, HandBackFaultsAreReportedAtTheEndAndFailTheRun) {
               "virodu-host: hand-back fault: an argument node from statement 1 (t.java:4) was never handed back\n");
 }
 
+TEST_F(HostCli, TablesFoundThroughACallStandAtTheirArgumentsLine) {
+    const fs::path model = write("m.json", R"({"version": 1, "statements": [{"type": 2, "file": "A.java", "line": 10,
+        "nodes": [{"kind": 14, "text": "executeQuery", "package": "java.sql", "class": "Statement", "line": 10,
+                   "arguments": [{"kind": 2, "text": "SELECT * FROM a", "line": 12, "column": 7}]},
+                  {"kind": 14, "text": "executeQuery", "package": "java.sql", "class": "Statement",
+                   "arguments": [{"kind": 2, "text": "SELECT * FROM b"}]}]},
+        {"type": 16, "file": "b.sql", "line": 3, "sql": "SELECT * FROM c"}]})");
+    const HostRun text = run("'" + model.string() + "'");
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out.substr(0, text.out.find("\n\n")),
+              "Tables:\n  A.java:12: statement 1: a\n  A.java:10: statement 1: b\n  b.sql:3: statement 2: c");
+    const HostRun json = run("--format json '" + model.string() + "'");
+    const auto tables = nlohmann::json::parse(json.out)["tables"];
+    ASSERT_EQ(tables.size(), 3u) << json.out;
+    EXPECT_EQ(tables[0]["line"], 12);
+    EXPECT_EQ(tables[1]["line"], 10);
+}
+
 TEST_F(HostCli, LargeModelsShowProgress) {
     std::string json = R"({"version": 1, "statements": [)";
     constexpr int kStatements = 10001;
