@@ -19,4 +19,8 @@ struct TypeName {
 // sql.Open) `owner` is the module with an empty class name.
 std::optional<TypeName> libraryReturnType(std::string_view language, TypeName owner, std::string_view method);
 
+// True when the table names `type` (as an owner or a return type): what a
+// front end may take an on-demand import (Java's `import java.sql.*`) to mean.
+bool libraryHasType(std::string_view language, TypeName type);
+
 }  // namespace host::frontend

@@ -1,0 +1,976 @@
+#include "tools/host/java/JavaReader.h"
+
+#include <tree_sitter/api.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string_view>
+#include <utility>
+
+#include "tools/host/frontend/ModelNumbers.h"
+#include "tools/host/java/JavaText.h"
+
+extern "C" const TSLanguage* tree_sitter_java();
+
+namespace host::java {
+namespace {
+
+using frontend::Node;
+using frontend::Statement;
+
+// The node types that the walk tells apart; every other one is `kOther`.
+enum class K : std::uint8_t {
+    kOther, kComment, kError,
+    kPackage, kImport,
+    kClass, kInterface, kEnum, kRecord, kAnnotationType,
+    kClassBody, kInterfaceBody, kEnumBody, kEnumBodyDeclarations, kEnumConstant,
+    kFieldDeclaration, kConstantDeclaration, kMethodDeclaration, kConstructorDeclaration,
+    kCompactConstructorDeclaration, kConstructorBody, kStaticInitializer,
+    kVariableDeclarator, kFormalParameters, kFormalParameter, kSpreadParameter, kInferredParameters,
+    kSuperclass, kSuperInterfaces, kExtendsInterfaces, kTypeList, kModifiers,
+    kBlock, kExpressionStatement, kLocalVariableDeclaration, kReturn, kIf, kWhile, kDo, kFor, kEnhancedFor,
+    kTry, kTryWithResources, kCatchClause, kCatchFormalParameter, kCatchType, kFinallyClause,
+    kResourceSpecification, kResource, kThrow, kSwitch, kSwitchBlock, kSwitchGroup, kSwitchRule, kSwitchLabel,
+    kSynchronized, kLabeled, kAssert, kBreak, kContinue, kYield, kExplicitConstructorInvocation,
+    kParenthesized, kString, kChar, kInteger, kFloat, kTrue, kFalse, kNull, kThis, kSuper, kIdentifier,
+    kFieldAccess, kMethodInvocation, kObjectCreation, kArgumentList, kBinary, kAssignment, kUpdate, kCast,
+    kTernary, kLambda, kInstanceof, kMethodReference, kAnnotation, kMarkerAnnotation,
+};
+
+constexpr std::pair<std::string_view, K> kNamedTypes[] = {
+    {"line_comment", K::kComment}, {"block_comment", K::kComment}, {"ERROR", K::kError},
+    {"package_declaration", K::kPackage}, {"import_declaration", K::kImport},
+    {"class_declaration", K::kClass}, {"interface_declaration", K::kInterface}, {"enum_declaration", K::kEnum},
+    {"record_declaration", K::kRecord}, {"annotation_type_declaration", K::kAnnotationType},
+    {"class_body", K::kClassBody}, {"interface_body", K::kInterfaceBody}, {"enum_body", K::kEnumBody},
+    {"enum_body_declarations", K::kEnumBodyDeclarations}, {"enum_constant", K::kEnumConstant},
+    {"field_declaration", K::kFieldDeclaration}, {"constant_declaration", K::kConstantDeclaration},
+    {"method_declaration", K::kMethodDeclaration}, {"constructor_declaration", K::kConstructorDeclaration},
+    {"compact_constructor_declaration", K::kCompactConstructorDeclaration},
+    {"constructor_body", K::kConstructorBody}, {"static_initializer", K::kStaticInitializer},
+    {"variable_declarator", K::kVariableDeclarator}, {"formal_parameters", K::kFormalParameters},
+    {"formal_parameter", K::kFormalParameter}, {"spread_parameter", K::kSpreadParameter},
+    {"inferred_parameters", K::kInferredParameters}, {"superclass", K::kSuperclass},
+    {"super_interfaces", K::kSuperInterfaces}, {"extends_interfaces", K::kExtendsInterfaces},
+    {"type_list", K::kTypeList}, {"modifiers", K::kModifiers},
+    {"block", K::kBlock}, {"expression_statement", K::kExpressionStatement},
+    {"local_variable_declaration", K::kLocalVariableDeclaration}, {"return_statement", K::kReturn},
+    {"if_statement", K::kIf}, {"while_statement", K::kWhile}, {"do_statement", K::kDo}, {"for_statement", K::kFor},
+    {"enhanced_for_statement", K::kEnhancedFor}, {"try_statement", K::kTry},
+    {"try_with_resources_statement", K::kTryWithResources}, {"catch_clause", K::kCatchClause},
+    {"catch_formal_parameter", K::kCatchFormalParameter}, {"catch_type", K::kCatchType},
+    {"finally_clause", K::kFinallyClause}, {"resource_specification", K::kResourceSpecification},
+    {"resource", K::kResource}, {"throw_statement", K::kThrow}, {"switch_expression", K::kSwitch},
+    {"switch_block", K::kSwitchBlock}, {"switch_block_statement_group", K::kSwitchGroup},
+    {"switch_rule", K::kSwitchRule}, {"switch_label", K::kSwitchLabel},
+    {"synchronized_statement", K::kSynchronized}, {"labeled_statement", K::kLabeled},
+    {"assert_statement", K::kAssert}, {"break_statement", K::kBreak}, {"continue_statement", K::kContinue},
+    {"yield_statement", K::kYield}, {"explicit_constructor_invocation", K::kExplicitConstructorInvocation},
+    {"parenthesized_expression", K::kParenthesized}, {"string_literal", K::kString},
+    {"character_literal", K::kChar}, {"decimal_integer_literal", K::kInteger}, {"hex_integer_literal", K::kInteger},
+    {"octal_integer_literal", K::kInteger}, {"binary_integer_literal", K::kInteger},
+    {"decimal_floating_point_literal", K::kFloat}, {"hex_floating_point_literal", K::kFloat},
+    {"true", K::kTrue}, {"false", K::kFalse}, {"null_literal", K::kNull}, {"this", K::kThis},
+    {"super", K::kSuper}, {"identifier", K::kIdentifier}, {"field_access", K::kFieldAccess},
+    {"method_invocation", K::kMethodInvocation}, {"object_creation_expression", K::kObjectCreation},
+    {"argument_list", K::kArgumentList}, {"binary_expression", K::kBinary},
+    {"assignment_expression", K::kAssignment}, {"update_expression", K::kUpdate},
+    {"cast_expression", K::kCast}, {"ternary_expression", K::kTernary}, {"lambda_expression", K::kLambda},
+    {"instanceof_expression", K::kInstanceof}, {"method_reference", K::kMethodReference},
+    {"annotation", K::kAnnotation}, {"marker_annotation", K::kMarkerAnnotation},
+};
+
+// The file header as a pattern: the package and each import with its
+// `static` and `.*`.
+constexpr std::string_view kHeaderQuery = R"(
+(package_declaration [(identifier) (scoped_identifier)] @package)
+(import_declaration "static"? @static [(identifier) (scoped_identifier)] @name (asterisk)? @all)
+)";
+
+// What the walk knows of the grammar, looked up once: node kinds by symbol,
+// the field ids and the anonymous tokens it compares against.
+struct Grammar {
+    const TSLanguage* language = tree_sitter_java();
+    std::vector<K> kinds;
+    TSFieldId fName, fObject, fArguments, fType, fDeclarator, fValue, fBody, fParameters, fSuperclass,
+        fInterfaces, fLeft, fRight, fOperator, fCondition, fConsequence, fAlternative, fInit, fUpdate,
+        fResources, fField, fConstructor, fDimensions;
+    TSSymbol plus = 0, final_ = 0;
+    TSQuery* header = nullptr;
+    std::uint32_t capturePackage = 0, captureStatic = 0, captureName = 0, captureAll = 0;
+
+    Grammar() {
+        const std::uint32_t count = ts_language_symbol_count(language);
+        kinds.assign(count, K::kOther);
+        for (std::uint32_t s = 0; s < count; ++s) {
+            const auto sym = static_cast<TSSymbol>(s);
+            const char* name = ts_language_symbol_name(language, sym);
+            const bool named = ts_language_symbol_type(language, sym) == TSSymbolTypeRegular;
+            if (!name) continue;
+            const std::string_view n(name);
+            if (named) {
+                for (const auto& [typeName, kind] : kNamedTypes)
+                    if (typeName == n) kinds[s] = kind;
+            }
+            if (n == "ERROR") kinds[s] = K::kError;
+        }
+        // Tokens compare by their public symbol, which ts_node_symbol gives.
+        plus = ts_language_symbol_for_name(language, "+", 1, false);
+        final_ = ts_language_symbol_for_name(language, "final", 5, false);
+        auto field = [&](const char* name) {
+            return ts_language_field_id_for_name(language, name, static_cast<std::uint32_t>(std::strlen(name)));
+        };
+        fName = field("name"), fObject = field("object"), fArguments = field("arguments"), fType = field("type");
+        fDeclarator = field("declarator"), fValue = field("value"), fBody = field("body");
+        fParameters = field("parameters"), fSuperclass = field("superclass"), fInterfaces = field("interfaces");
+        fLeft = field("left"), fRight = field("right"), fOperator = field("operator");
+        fCondition = field("condition"), fConsequence = field("consequence"), fAlternative = field("alternative");
+        fInit = field("init"), fUpdate = field("update"), fResources = field("resources");
+        fField = field("field"), fConstructor = field("constructor"), fDimensions = field("dimensions");
+        std::uint32_t errorOffset = 0;
+        TSQueryError error = TSQueryErrorNone;
+        header = ts_query_new(language, kHeaderQuery.data(), static_cast<std::uint32_t>(kHeaderQuery.size()),
+                              &errorOffset, &error);
+        if (header) {
+            for (std::uint32_t i = 0; i < ts_query_capture_count(header); ++i) {
+                std::uint32_t len = 0;
+                const char* name = ts_query_capture_name_for_id(header, i, &len);  // sets len first
+                const std::string_view n(name, len);
+                if (n == "package") capturePackage = i;
+                else if (n == "static") captureStatic = i;
+                else if (n == "name") captureName = i;
+                else if (n == "all") captureAll = i;
+            }
+        }
+    }
+};
+
+const Grammar& grammar() {
+    static const Grammar g;  // thread-safe initialisation; read-only afterwards
+    return g;
+}
+
+struct PendingLambda {
+    TSNode parameters;
+    TSNode body;
+    std::int32_t cls;
+};
+
+class Reader {
+public:
+    Reader(const frontend::SourceFile& file, JavaUnit& unit) : g_(grammar()), text_(file.text), unit_(unit) {}
+    ~Reader() {
+        for (TSTreeCursor& c : cursors_) ts_tree_cursor_delete(&c);
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    void program(TSNode root) {
+        header(root);
+        eachChild(root, [&](TSNode child, TSFieldId) {
+            const K k = kind(child);
+            if (k != K::kPackage && k != K::kImport) statement(child);
+        });
+    }
+
+private:
+    const Grammar& g_;
+    std::string_view text_;
+    JavaUnit& unit_;
+    std::deque<TSTreeCursor> cursors_;  // one per depth of eachChild; a deque keeps them in place
+    std::size_t cursorDepth_ = 0;
+    int depth_ = 0;
+    bool warnedDepth_ = false;
+    std::vector<std::pair<std::string_view, std::int32_t>> scope_;  // visible locals, innermost last
+    std::int32_t cls_ = kNoClass;
+    std::vector<Node>* out_ = nullptr;                 // where the calls being walked go
+    std::vector<PendingLambda>* pending_ = nullptr;    // block lambdas of the statement being built
+    int flatten_ = 0;  // inside an anonymous class or a switch expression: statements give calls only
+    std::int32_t noType_ = kNoSym;
+
+    // -- the tree ------------------------------------------------------------
+    K kind(TSNode n) const {
+        const TSSymbol s = ts_node_symbol(n);
+        return s < g_.kinds.size() ? g_.kinds[s] : K::kOther;
+    }
+    std::string_view source(TSNode n) const {
+        const std::uint32_t b = std::min<std::uint32_t>(ts_node_start_byte(n), static_cast<std::uint32_t>(text_.size()));
+        const std::uint32_t e = std::min<std::uint32_t>(ts_node_end_byte(n), static_cast<std::uint32_t>(text_.size()));
+        return text_.substr(b, e > b ? e - b : 0);
+    }
+    std::string capped(TSNode n) const {
+        std::string_view s = source(n);
+        if (s.size() > kMaxSourceText) {
+            std::size_t cut = kMaxSourceText;
+            while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+            s = s.substr(0, cut);
+        }
+        return std::string(s);
+    }
+    // Columns count characters from the line's start, as the model does.
+    void position(TSNode n, std::int32_t& line, std::int32_t& column) const {
+        const TSPoint p = ts_node_start_point(n);
+        line = static_cast<std::int32_t>(p.row) + 1;
+        const std::uint32_t at = std::min<std::uint32_t>(ts_node_start_byte(n), static_cast<std::uint32_t>(text_.size()));
+        const std::uint32_t from = at >= p.column ? at - p.column : 0;
+        std::int32_t chars = 1;
+        for (std::uint32_t i = from; i < at; ++i)
+            if ((static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80) ++chars;
+        column = chars;
+    }
+    // Calls f(child, field) for each named child that is not a comment, with a
+    // cursor: ts_node_child(i) walks from the first child every time.
+    template <class F>
+    void eachChild(TSNode n, F&& f) {
+        if (cursorDepth_ == cursors_.size()) cursors_.push_back(ts_tree_cursor_new(n));
+        TSTreeCursor& c = cursors_[cursorDepth_++];
+        ts_tree_cursor_reset(&c, n);
+        if (ts_tree_cursor_goto_first_child(&c)) {
+            do {
+                const TSNode child = ts_tree_cursor_current_node(&c);
+                if (ts_node_is_named(child) && kind(child) != K::kComment) f(child, ts_tree_cursor_current_field_id(&c));
+            } while (ts_tree_cursor_goto_next_sibling(&c));
+        }
+        --cursorDepth_;
+    }
+    TSNode field(TSNode n, TSFieldId id) const { return ts_node_child_by_field_id(n, id); }
+    TSNode firstChild(TSNode n) {
+        TSNode found{};
+        bool seen = false;
+        eachChild(n, [&](TSNode c, TSFieldId) {
+            if (!seen) found = c, seen = true;
+        });
+        return found;
+    }
+    bool hasFinal(TSNode declaration) {
+        bool found = false;
+        eachChild(declaration, [&](TSNode c, TSFieldId) {
+            if (kind(c) != K::kModifiers) return;
+            for (std::uint32_t i = 0, n = ts_node_child_count(c); i < n; ++i)
+                if (ts_node_symbol(ts_node_child(c, i)) == g_.final_) found = true;
+        });
+        return found;
+    }
+
+    // Bounds the walk's recursion; see kMaxNesting.
+    struct Nest {
+        Reader& r;
+        bool ok;
+        Nest(Reader& reader, TSNode at) : r(reader), ok(++reader.depth_ <= kMaxNesting) {
+            if (!ok && !r.warnedDepth_) {
+                r.warnedDepth_ = true;
+                frontend::Warning w;
+                w.line = static_cast<std::int32_t>(ts_node_start_point(at).row) + 1;
+                w.message = "nested deeper than " + std::to_string(kMaxNesting) + " levels: the calls inside are left out";
+                r.unit_.warnings.push_back(std::move(w));
+            }
+        }
+        ~Nest() { --r.depth_; }
+    };
+
+    // -- symbols -------------------------------------------------------------
+    std::int32_t sym(SymKind k, std::int32_t a = kNoSym, std::int32_t b = kNoSym, std::string text = {}) {
+        unit_.syms.push_back(Sym{k, a, b, std::move(text)});
+        return static_cast<std::int32_t>(unit_.syms.size() - 1);
+    }
+    std::int32_t typeSym(TSNode type) {
+        if (ts_node_is_null(type)) return kNoSym;
+        std::string name = typeName(source(type));
+        if (name.empty()) {
+            if (noType_ == kNoSym) noType_ = sym(SymKind::kType, cls_, kNoSym, {});
+            return noType_;
+        }
+        return sym(SymKind::kType, cls_, kNoSym, std::move(name));
+    }
+    bool isVar(TSNode type) const { return !ts_node_is_null(type) && source(type) == "var"; }
+    std::int32_t findLocal(std::string_view name) const {
+        for (auto it = scope_.rbegin(); it != scope_.rend(); ++it)
+            if (it->first == name) return it->second;
+        return kNoSym;
+    }
+    void declare(std::string_view name, std::int32_t type, std::int32_t init) {
+        unit_.locals.push_back(Local{type, init, false});
+        scope_.emplace_back(name, static_cast<std::int32_t>(unit_.locals.size() - 1));
+    }
+    void assigned(TSNode target) {
+        if (kind(target) != K::kIdentifier) return;
+        const std::int32_t local = findLocal(source(target));
+        if (local != kNoSym) unit_.locals[static_cast<std::size_t>(local)].assigned = true;
+    }
+
+    // -- the file header -----------------------------------------------------
+    void header(TSNode root) {
+        if (!g_.header) return;
+        // The header ends where the first type begins; the query need not look further.
+        std::uint32_t end = 0;
+        bool done = false;
+        eachChild(root, [&](TSNode c, TSFieldId) {
+            const K k = kind(c);
+            if (done) return;
+            if (k == K::kPackage || k == K::kImport) end = ts_node_end_byte(c);
+            else done = true;
+        });
+        if (end == 0) return;
+        TSQueryCursor* cursor = ts_query_cursor_new();
+        ts_query_cursor_set_byte_range(cursor, 0, end);
+        ts_query_cursor_exec(cursor, g_.header, root);
+        TSQueryMatch match;
+        while (ts_query_cursor_next_match(cursor, &match)) {
+            Import imp;
+            bool isPackage = false;
+            for (std::uint16_t i = 0; i < match.capture_count; ++i) {
+                const TSQueryCapture& c = match.captures[i];
+                if (c.index == g_.capturePackage) unit_.package = std::string(source(c.node)), isPackage = true;
+                else if (c.index == g_.captureName) imp.name = std::string(source(c.node));
+                else if (c.index == g_.captureStatic) imp.isStatic = true;
+                else if (c.index == g_.captureAll) imp.onDemand = true;
+            }
+            if (!isPackage && !imp.name.empty()) {
+                imp.name.erase(std::remove_if(imp.name.begin(), imp.name.end(),
+                                              [](char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; }),
+                               imp.name.end());
+                unit_.imports.push_back(std::move(imp));
+            }
+        }
+        ts_query_cursor_delete(cursor);
+    }
+
+    // -- statements ----------------------------------------------------------
+    // Builds one model statement of `type` at `at` from what body() walks, then
+    // walks the block lambdas met on the way as statements of their own; in
+    // flattening mode body's calls go straight into the enclosing container.
+    template <class F>
+    void emit(std::int32_t type, TSNode at, F&& body) {
+        if (flatten_ || !out_) {
+            if (out_) {
+                body();
+                return;
+            }
+        }
+        Statement st;
+        st.type = type;
+        position(at, st.line, st.column);
+        std::vector<PendingLambda> pending;
+        std::vector<Node>* savedOut = out_;
+        std::vector<PendingLambda>* savedPending = pending_;
+        const int savedFlatten = flatten_;
+        out_ = &st.nodes;
+        pending_ = &pending;
+        flatten_ = 0;
+        body();
+        out_ = savedOut;
+        pending_ = savedPending;
+        flatten_ = savedFlatten;
+        unit_.statements.push_back(std::move(st));
+        for (const PendingLambda& p : pending) lambdaBlock(p);
+    }
+    void lambdaBlock(const PendingLambda& p) {
+        const std::size_t mark = scope_.size();
+        const std::int32_t savedCls = cls_;
+        cls_ = p.cls;
+        lambdaParameters(p.parameters);
+        blockStatements(p.body);
+        cls_ = savedCls;
+        scope_.resize(mark);
+    }
+    void blockStatements(TSNode block) {
+        if (ts_node_is_null(block)) return;
+        const std::size_t mark = scope_.size();
+        eachChild(block, [&](TSNode c, TSFieldId) { statement(c); });
+        scope_.resize(mark);
+    }
+    // A loop's or an if's body: a block there is no statement of its own.
+    void body(TSNode n) {
+        if (ts_node_is_null(n)) return;
+        if (kind(n) == K::kBlock) blockStatements(n);
+        else statement(n);
+    }
+    void exprChildren(TSNode n) {
+        eachChild(n, [&](TSNode c, TSFieldId) { expr(c, false); });
+    }
+    void declareLocals(TSNode declaration) {
+        const TSNode type = field(declaration, g_.fType);
+        const std::int32_t t = isVar(type) ? kNoSym : typeSym(type);
+        eachChild(declaration, [&](TSNode c, TSFieldId f) {
+            if (f != g_.fDeclarator) return;
+            const TSNode value = field(c, g_.fValue);
+            const std::int32_t init = ts_node_is_null(value) ? kNoSym : expr(value, true);
+            const TSNode name = field(c, g_.fName);
+            if (!ts_node_is_null(name)) declare(source(name), t, init);
+        });
+    }
+
+    void statement(TSNode n) {
+        Nest nest(*this, n);
+        if (!nest.ok) return;
+        switch (kind(n)) {
+            case K::kComment: return;
+            case K::kBlock:
+                emit(frontend::kBlockStatement, n, [] {});
+                blockStatements(n);
+                return;
+            case K::kExpressionStatement:
+                emit(frontend::kExpressionStatement, n, [&] { exprChildren(n); });
+                return;
+            case K::kLocalVariableDeclaration:
+                emit(frontend::kDeclarationStatement, n, [&] { declareLocals(n); });
+                return;
+            case K::kReturn:
+                emit(frontend::kReturnStatement, n, [&] { exprChildren(n); });
+                return;
+            case K::kIf: {
+                // `else if` chains in a loop: they are as long as a file is.
+                TSNode cur = n;
+                for (;;) {
+                    emit(frontend::kIfStatement, cur, [&] { expr(field(cur, g_.fCondition), false); });
+                    body(field(cur, g_.fConsequence));
+                    const TSNode alt = field(cur, g_.fAlternative);
+                    if (ts_node_is_null(alt)) break;
+                    if (kind(alt) != K::kIf) {
+                        body(alt);
+                        break;
+                    }
+                    cur = alt;
+                }
+                return;
+            }
+            case K::kWhile:
+            case K::kDo:
+                emit(frontend::kLoopStatement, n, [&] { expr(field(n, g_.fCondition), false); });
+                body(field(n, g_.fBody));
+                return;
+            case K::kFor: {
+                const std::size_t mark = scope_.size();
+                emit(frontend::kLoopStatement, n, [&] {
+                    eachChild(n, [&](TSNode c, TSFieldId f) {
+                        if (f == g_.fInit && kind(c) == K::kLocalVariableDeclaration) declareLocals(c);
+                        else if (f == g_.fInit || f == g_.fCondition || f == g_.fUpdate) expr(c, false);
+                    });
+                });
+                body(field(n, g_.fBody));
+                scope_.resize(mark);
+                return;
+            }
+            case K::kEnhancedFor: {
+                const std::size_t mark = scope_.size();
+                emit(frontend::kLoopStatement, n, [&] { expr(field(n, g_.fValue), false); });
+                const TSNode type = field(n, g_.fType);
+                const TSNode name = field(n, g_.fName);
+                if (!ts_node_is_null(name)) declare(source(name), isVar(type) ? kNoSym : typeSym(type), kNoSym);
+                body(field(n, g_.fBody));
+                scope_.resize(mark);
+                return;
+            }
+            case K::kTry:
+            case K::kTryWithResources: {
+                const std::size_t mark = scope_.size();
+                emit(frontend::kTryStatement, n, [&] {
+                    const TSNode resources = field(n, g_.fResources);
+                    if (!ts_node_is_null(resources)) eachChild(resources, [&](TSNode r, TSFieldId) { resource(r); });
+                });
+                eachChild(n, [&](TSNode c, TSFieldId f) {
+                    if (f == g_.fBody) blockStatements(c);
+                    else if (kind(c) == K::kCatchClause) catchClause(c);
+                    else if (kind(c) == K::kFinallyClause) blockStatements(firstChild(c));
+                });
+                scope_.resize(mark);
+                return;
+            }
+            case K::kThrow:
+                emit(frontend::kThrowStatement, n, [&] { exprChildren(n); });
+                return;
+            case K::kSwitch:
+                emit(frontend::kSwitchStatement, n, [&] { expr(field(n, g_.fCondition), false); });
+                switchBlock(field(n, g_.fBody));
+                return;
+            case K::kSynchronized:
+                emit(frontend::kOtherStatement, n, [&] {
+                    eachChild(n, [&](TSNode c, TSFieldId f) {
+                        if (f != g_.fBody) expr(c, false);
+                    });
+                });
+                blockStatements(field(n, g_.fBody));
+                return;
+            case K::kLabeled:
+                eachChild(n, [&](TSNode c, TSFieldId) {
+                    if (kind(c) != K::kIdentifier) statement(c);
+                });
+                return;
+            case K::kExplicitConstructorInvocation:
+                emit(frontend::kExpressionStatement, n, [&] { constructorInvocation(n); });
+                return;
+            case K::kClass: case K::kInterface: case K::kEnum: case K::kRecord: case K::kAnnotationType:
+                classDeclaration(n);
+                return;
+            case K::kMethodDeclaration:  // a method outside any class, as error recovery leaves it
+                method(n);
+                return;
+            case K::kError:
+                // What the parser could not place: walk what it recovered inside.
+                eachChild(n, [&](TSNode c, TSFieldId) { statement(c); });
+                return;
+            default:
+                emit(frontend::kOtherStatement, n, [&] { expr(n, false); });
+                return;
+        }
+    }
+    void resource(TSNode r) {
+        const TSNode value = field(r, g_.fValue);
+        if (ts_node_is_null(value)) {  // `try (existing)`
+            exprChildren(r);
+            return;
+        }
+        const std::int32_t init = expr(value, true);
+        const TSNode type = field(r, g_.fType);
+        const TSNode name = field(r, g_.fName);
+        if (!ts_node_is_null(name)) declare(source(name), isVar(type) ? kNoSym : typeSym(type), init);
+    }
+    void catchClause(TSNode c) {
+        const std::size_t mark = scope_.size();
+        eachChild(c, [&](TSNode p, TSFieldId f) {
+            if (kind(p) != K::kCatchFormalParameter) {
+                if (f == g_.fBody) blockStatements(p);
+                return;
+            }
+            std::int32_t type = kNoSym;
+            eachChild(p, [&](TSNode t, TSFieldId) {
+                if (kind(t) == K::kCatchType && type == kNoSym) type = typeSym(firstChild(t));
+            });
+            const TSNode name = field(p, g_.fName);
+            if (!ts_node_is_null(name)) declare(source(name), type, kNoSym);
+        });
+        scope_.resize(mark);
+    }
+    void switchBlock(TSNode block) {
+        if (ts_node_is_null(block)) return;
+        eachChild(block, [&](TSNode arm, TSFieldId) {
+            const std::size_t mark = scope_.size();
+            eachChild(arm, [&](TSNode c, TSFieldId) {
+                if (kind(c) != K::kSwitchLabel) body(c);
+            });
+            scope_.resize(mark);
+        });
+    }
+
+    // -- classes -------------------------------------------------------------
+    std::int32_t newClass(std::string simpleName, std::int32_t super) {
+        ClassDecl c;
+        c.simpleName = simpleName;
+        c.outer = cls_;
+        if (!simpleName.empty()) {
+            const std::string* outerName = cls_ == kNoClass ? nullptr : &unit_.classes[static_cast<std::size_t>(cls_)].name;
+            c.name = outerName && !outerName->empty() ? *outerName + "." + simpleName : simpleName;
+        }
+        c.super = super;
+        unit_.classes.push_back(std::move(c));
+        return static_cast<std::int32_t>(unit_.classes.size() - 1);
+    }
+    void typeList(TSNode n, std::vector<std::int32_t>& into) {
+        eachChild(n, [&](TSNode c, TSFieldId) {
+            if (kind(c) == K::kTypeList) eachChild(c, [&](TSNode t, TSFieldId) { into.push_back(typeSym(t)); });
+        });
+    }
+    void classDeclaration(TSNode n) {
+        const TSNode name = field(n, g_.fName);
+        std::int32_t super = kNoSym;
+        std::vector<std::int32_t> interfaces;
+        eachChild(n, [&](TSNode c, TSFieldId) {
+            const K k = kind(c);
+            if (k == K::kSuperclass) super = typeSym(firstChild(c));
+            else if (k == K::kSuperInterfaces || k == K::kExtendsInterfaces) typeList(c, interfaces);
+        });
+        const std::int32_t id = newClass(ts_node_is_null(name) ? std::string() : std::string(source(name)), super);
+        unit_.classes[static_cast<std::size_t>(id)].interfaces = std::move(interfaces);
+        const std::int32_t savedCls = cls_;
+        cls_ = id;
+        if (kind(n) == K::kRecord) {
+            // A record's components are its fields.
+            const TSNode params = field(n, g_.fParameters);
+            if (!ts_node_is_null(params)) {
+                eachChild(params, [&](TSNode p, TSFieldId) {
+                    const TSNode pn = field(p, g_.fName);
+                    if (!ts_node_is_null(pn))
+                        unit_.classes[static_cast<std::size_t>(id)].fields.push_back(
+                            FieldDecl{std::string(source(pn)), typeSym(field(p, g_.fType)), kNoSym});
+                });
+            }
+        }
+        const TSNode b = field(n, g_.fBody);
+        if (!ts_node_is_null(b)) classBody(b, kind(n) == K::kInterface);
+        cls_ = savedCls;
+    }
+    void classBody(TSNode b, bool isInterface) {
+        Nest nest(*this, b);
+        if (!nest.ok) return;
+        eachChild(b, [&](TSNode m, TSFieldId) {
+            switch (kind(m)) {
+                case K::kFieldDeclaration: fieldDeclaration(m, false); break;
+                case K::kConstantDeclaration: fieldDeclaration(m, true); break;
+                case K::kMethodDeclaration: method(m); break;
+                case K::kConstructorDeclaration:
+                case K::kCompactConstructorDeclaration: method(m); break;
+                case K::kClass: case K::kInterface: case K::kEnum: case K::kRecord: case K::kAnnotationType:
+                    classDeclaration(m);
+                    break;
+                case K::kStaticInitializer: blockStatements(firstChild(m)); break;
+                case K::kBlock: blockStatements(m); break;  // an instance initializer
+                case K::kEnumConstant: enumConstant(m); break;
+                case K::kEnumBodyDeclarations:
+                case K::kError: classBody(m, isInterface); break;
+                case K::kExpressionStatement: case K::kLocalVariableDeclaration: case K::kReturn: case K::kIf:
+                case K::kWhile: case K::kFor: case K::kEnhancedFor: case K::kTry: case K::kTryWithResources:
+                case K::kThrow: case K::kMethodInvocation:
+                    statement(m);  // error recovery put a method's statement here
+                    break;
+                default: break;
+            }
+        });
+    }
+    void fieldDeclaration(TSNode n, bool constant) {
+        ClassDecl* owner = cls_ == kNoClass ? nullptr : &unit_.classes[static_cast<std::size_t>(cls_)];
+        const bool isFinal = constant || hasFinal(n);
+        const std::int32_t type = typeSym(field(n, g_.fType));
+        std::vector<std::pair<TSNode, TSNode>> declarators;  // name, value
+        bool anyValue = false;
+        eachChild(n, [&](TSNode c, TSFieldId f) {
+            if (f != g_.fDeclarator) return;
+            const TSNode value = field(c, g_.fValue);
+            anyValue = anyValue || !ts_node_is_null(value);
+            declarators.emplace_back(field(c, g_.fName), value);
+        });
+        auto record = [&](std::size_t i, std::int32_t value) {
+            if (!owner || ts_node_is_null(declarators[i].first)) return;
+            owner = &unit_.classes[static_cast<std::size_t>(cls_)];  // walking the value may add classes
+            owner->fields.push_back(FieldDecl{std::string(source(declarators[i].first)), type, isFinal ? value : kNoSym});
+        };
+        if (!anyValue) {
+            for (std::size_t i = 0; i < declarators.size(); ++i) record(i, kNoSym);
+            return;
+        }
+        emit(frontend::kDeclarationStatement, n, [&] {
+            for (std::size_t i = 0; i < declarators.size(); ++i) {
+                const TSNode value = declarators[i].second;
+                record(i, ts_node_is_null(value) ? kNoSym : expr(value, isFinal));
+            }
+        });
+    }
+    void method(TSNode n) {
+        Nest nest(*this, n);
+        if (!nest.ok) return;
+        const TSNode name = field(n, g_.fName);
+        if (cls_ != kNoClass && kind(n) == K::kMethodDeclaration && !ts_node_is_null(name)) {
+            const TSNode type = field(n, g_.fType);
+            const std::int32_t returns = typeSym(type);
+            unit_.classes[static_cast<std::size_t>(cls_)].methods.push_back(MethodDecl{std::string(source(name)), returns});
+        }
+        const std::size_t mark = scope_.size();
+        const TSNode params = field(n, g_.fParameters);
+        if (!ts_node_is_null(params)) formalParameters(params);
+        blockStatements(field(n, g_.fBody));
+        scope_.resize(mark);
+    }
+    void formalParameters(TSNode params) {
+        eachChild(params, [&](TSNode p, TSFieldId) {
+            const K k = kind(p);
+            if (k == K::kFormalParameter) {
+                const TSNode name = field(p, g_.fName);
+                if (!ts_node_is_null(name)) declare(source(name), typeSym(field(p, g_.fType)), kNoSym);
+            } else if (k == K::kSpreadParameter) {
+                eachChild(p, [&](TSNode d, TSFieldId) {
+                    if (kind(d) != K::kVariableDeclarator) return;
+                    const TSNode name = field(d, g_.fName);
+                    if (!ts_node_is_null(name)) declare(source(name), typeSym({}), kNoSym);
+                });
+            }
+        });
+    }
+    void lambdaParameters(TSNode params) {
+        if (ts_node_is_null(params)) return;
+        switch (kind(params)) {
+            case K::kIdentifier: declare(source(params), kNoSym, kNoSym); break;
+            case K::kInferredParameters:
+                eachChild(params, [&](TSNode p, TSFieldId) { declare(source(p), kNoSym, kNoSym); });
+                break;
+            case K::kFormalParameters: formalParameters(params); break;
+            default: break;
+        }
+    }
+    void enumConstant(TSNode n) {
+        const TSNode args = field(n, g_.fArguments);
+        const TSNode b = field(n, g_.fBody);
+        if (ts_node_is_null(args) && ts_node_is_null(b)) return;
+        emit(frontend::kDeclarationStatement, n, [&] {
+            Node call = callNode("<init>", field(n, g_.fName));
+            std::vector<std::int32_t> argSyms = arguments(args, call);
+            finishCall(std::move(call), Fixup{Fixup::kThisConstructor, kNoSym, cls_}, argSyms);
+            if (!ts_node_is_null(b)) anonymousClass(b, sym(SymKind::kThis, cls_));
+        });
+    }
+
+    // -- expressions ---------------------------------------------------------
+    Node callNode(std::string name, TSNode at) {
+        Node call;
+        call.kind = frontend::kCallNode;
+        call.text = std::move(name);
+        if (!ts_node_is_null(at)) position(at, call.line, call.column);
+        return call;
+    }
+    // Walks the arguments in order (their calls go first) and adds their nodes.
+    std::vector<std::int32_t> arguments(TSNode list, Node& call) {
+        std::vector<std::int32_t> syms;
+        if (ts_node_is_null(list)) return syms;
+        eachChild(list, [&](TSNode a, TSFieldId) {
+            syms.push_back(expr(a, true));
+            Node arg;
+            switch (kind(a)) {
+                case K::kIdentifier: arg.kind = frontend::kNameNode; break;
+                case K::kString: case K::kChar: case K::kInteger: case K::kFloat: case K::kTrue: case K::kFalse:
+                case K::kNull:
+                    arg.kind = frontend::kLiteralNode;
+                    break;
+                default: arg.kind = frontend::kExpressionNode; break;
+            }
+            arg.text = capped(a);
+            position(a, arg.line, arg.column);
+            call.arguments.push_back(std::move(arg));
+        });
+        return syms;
+    }
+    void finishCall(Node call, Fixup fix, const std::vector<std::int32_t>& argSyms) {
+        unit_.fixups.push_back(fix);
+        for (std::int32_t s : argSyms) unit_.fixups.push_back(Fixup{Fixup::kArgument, s, kNoClass});
+        if (out_) out_->push_back(std::move(call));
+    }
+    void constructorInvocation(TSNode n) {
+        const TSNode object = field(n, g_.fObject);
+        if (!ts_node_is_null(object)) expr(object, false);
+        const TSNode ctor = field(n, g_.fConstructor);
+        Node call = callNode("<init>", ctor);
+        std::vector<std::int32_t> argSyms = arguments(field(n, g_.fArguments), call);
+        const bool isSuper = !ts_node_is_null(ctor) && kind(ctor) == K::kSuper;
+        finishCall(std::move(call), Fixup{isSuper ? Fixup::kSuperConstructor : Fixup::kThisConstructor, kNoSym, cls_},
+                   argSyms);
+    }
+    void anonymousClass(TSNode b, std::int32_t super) {
+        Node box;
+        box.kind = frontend::kContainerNode;
+        box.subkind = frontend::kClassBody;
+        position(b, box.line, box.column);
+        std::vector<Node>* savedOut = out_;
+        const std::int32_t savedCls = cls_;
+        out_ = &box.children;
+        ++flatten_;
+        cls_ = newClass({}, super);
+        classBody(b, false);
+        cls_ = savedCls;
+        --flatten_;
+        out_ = savedOut;
+        if (out_) out_->push_back(std::move(box));
+    }
+
+    // Walks an expression: its calls go to out_ in evaluation order. Returns
+    // its symbol when `want` and the expression is one that a type or a value
+    // can come from, else kNoSym.
+    std::int32_t expr(TSNode n, bool want) {
+        if (ts_node_is_null(n)) return kNoSym;
+        Nest nest(*this, n);
+        if (!nest.ok) return kNoSym;
+        switch (kind(n)) {
+            case K::kComment: return kNoSym;
+            case K::kParenthesized: {
+                const TSNode inner = firstChild(n);
+                return ts_node_is_null(inner) ? kNoSym : expr(inner, want);
+            }
+            case K::kString:
+                return want ? sym(SymKind::kLiteral, kStringLiteral, kNoSym, decodeStringLiteral(source(n))) : kNoSym;
+            case K::kChar:
+                return want ? sym(SymKind::kLiteral, kCharLiteral, kNoSym, decodeCharLiteral(source(n))) : kNoSym;
+            case K::kInteger: {
+                if (!want) return kNoSym;
+                std::string v = integerLiteralValue(source(n));
+                return v.empty() ? kNoSym : sym(SymKind::kLiteral, kIntegerLiteral, kNoSym, std::move(v));
+            }
+            case K::kFloat: case K::kTrue: case K::kFalse:
+                return want ? sym(SymKind::kLiteral, kOtherLiteral, kNoSym, std::string(source(n))) : kNoSym;
+            case K::kIdentifier: {
+                if (!want) return kNoSym;
+                const std::string_view name = source(n);
+                const std::int32_t local = findLocal(name);
+                if (local != kNoSym) return sym(SymKind::kLocal, local);
+                return sym(SymKind::kName, cls_, kNoSym, std::string(name));
+            }
+            case K::kThis: return want ? sym(SymKind::kThis, cls_) : kNoSym;
+            case K::kSuper: return want ? sym(SymKind::kSuper, cls_) : kNoSym;
+            case K::kFieldAccess: {
+                const TSNode object = field(n, g_.fObject);
+                const TSNode member = field(n, g_.fField);
+                const std::int32_t o = expr(object, want);
+                if (!want || ts_node_is_null(member)) return kNoSym;
+                if (kind(member) == K::kThis) return sym(SymKind::kThis, cls_);  // Outer.this, taken as this
+                return sym(SymKind::kField, o, kNoSym, std::string(source(member)));
+            }
+            case K::kMethodInvocation: return invocation(n);
+            case K::kObjectCreation: return creation(n, want);
+            case K::kBinary: return binary(n, want);
+            case K::kAssignment: {
+                const TSNode left = field(n, g_.fLeft);
+                if (kind(left) == K::kIdentifier) assigned(left);
+                else expr(left, false);
+                expr(field(n, g_.fRight), false);
+                return kNoSym;
+            }
+            case K::kUpdate:
+                eachChild(n, [&](TSNode c, TSFieldId) {
+                    if (kind(c) == K::kIdentifier) assigned(c);
+                    else expr(c, false);
+                });
+                return kNoSym;
+            case K::kCast: {
+                const std::int32_t type = want ? typeSym(field(n, g_.fType)) : kNoSym;
+                const std::int32_t value = expr(field(n, g_.fValue), want);
+                return want ? sym(SymKind::kCast, type, value) : kNoSym;
+            }
+            case K::kLambda: lambda(n); return kNoSym;
+            case K::kSwitch:
+                expr(field(n, g_.fCondition), false);
+                ++flatten_;
+                switchBlock(field(n, g_.fBody));
+                --flatten_;
+                return kNoSym;
+            case K::kInstanceof: {
+                expr(field(n, g_.fLeft), false);
+                const TSNode name = field(n, g_.fName);
+                if (!ts_node_is_null(name)) declare(source(name), typeSym(field(n, g_.fRight)), kNoSym);
+                return kNoSym;
+            }
+            case K::kAnnotation: case K::kMarkerAnnotation: return kNoSym;
+            case K::kClassBody: anonymousClass(n, kNoSym); return kNoSym;  // left by error recovery
+            case K::kBlock: case K::kLocalVariableDeclaration: case K::kExpressionStatement: case K::kReturn:
+            case K::kIf: case K::kWhile: case K::kFor: case K::kTry:
+                // A statement inside an expression is error recovery's doing: keep its calls here.
+                ++flatten_;
+                statement(n);
+                --flatten_;
+                return kNoSym;
+            default:
+                exprChildren(n);
+                return kNoSym;
+        }
+    }
+    std::int32_t invocation(TSNode n) {
+        const TSNode object = field(n, g_.fObject);
+        const TSNode name = field(n, g_.fName);
+        std::int32_t receiver = kNoSym;
+        Node target;
+        const bool hasTarget = !ts_node_is_null(object);
+        if (hasTarget) {
+            receiver = expr(object, true);
+            target.kind = frontend::kNameNode;
+            target.text = capped(object);
+            position(object, target.line, target.column);
+        }
+        std::string method = ts_node_is_null(name) ? std::string() : std::string(source(name));
+        Node call = callNode(method, ts_node_is_null(name) ? n : name);
+        const std::int32_t self = sym(SymKind::kCall, receiver, cls_, std::move(method));
+        if (hasTarget) call.target = std::make_unique<Node>(std::move(target));
+        std::vector<std::int32_t> argSyms = arguments(field(n, g_.fArguments), call);
+        finishCall(std::move(call), Fixup{Fixup::kMethod, self, kNoClass}, argSyms);
+        return self;
+    }
+    std::int32_t creation(TSNode n, bool want) {
+        TSNode type{}, args{}, classBodyNode{};
+        bool hasType = false, hasArgs = false, hasBody = false;
+        eachChild(n, [&](TSNode c, TSFieldId f) {
+            if (f == g_.fType) type = c, hasType = true;
+            else if (f == g_.fArguments) args = c, hasArgs = true;
+            else if (kind(c) == K::kClassBody) classBodyNode = c, hasBody = true;
+            else if (f == 0 && kind(c) != K::kAnnotation && kind(c) != K::kMarkerAnnotation) expr(c, false);  // outer.new
+        });
+        const std::int32_t t = typeSym(hasType ? type : TSNode{});
+        Node call = callNode("<init>", hasType ? type : n);
+        std::vector<std::int32_t> argSyms = arguments(hasArgs ? args : TSNode{}, call);
+        finishCall(std::move(call), Fixup{Fixup::kConstructor, t, kNoClass}, argSyms);
+        if (hasBody) anonymousClass(classBodyNode, t);
+        return want && t != kNoSym ? sym(SymKind::kNew, t) : kNoSym;
+    }
+    bool isPlus(TSNode binaryNode) const {
+        const TSNode op = field(binaryNode, g_.fOperator);
+        return !ts_node_is_null(op) && ts_node_symbol(op) == g_.plus;
+    }
+    std::int32_t binary(TSNode n, bool want) {
+        if (!isPlus(n)) {
+            expr(field(n, g_.fLeft), false);
+            expr(field(n, g_.fRight), false);
+            return kNoSym;
+        }
+        // `a + b + c` nests to the left: gather the chain in a loop, not by recursion.
+        std::vector<TSNode> operands;
+        TSNode cur = n;
+        while (kind(cur) == K::kBinary && isPlus(cur)) {
+            operands.push_back(field(cur, g_.fRight));
+            cur = field(cur, g_.fLeft);
+        }
+        operands.push_back(cur);
+        std::reverse(operands.begin(), operands.end());
+        std::vector<std::int32_t> parts;
+        parts.reserve(operands.size());
+        for (TSNode o : operands) parts.push_back(expr(o, want));
+        if (!want) return kNoSym;
+        const auto first = static_cast<std::int32_t>(unit_.parts.size());
+        unit_.parts.insert(unit_.parts.end(), parts.begin(), parts.end());
+        return sym(SymKind::kConcat, first, static_cast<std::int32_t>(parts.size()));
+    }
+    void lambda(TSNode n) {
+        const TSNode params = field(n, g_.fParameters);
+        const TSNode b = field(n, g_.fBody);
+        if (ts_node_is_null(b)) return;
+        if (kind(b) == K::kBlock) {
+            if (!flatten_ && pending_) {
+                pending_->push_back(PendingLambda{params, b, cls_});
+                return;
+            }
+            const std::size_t mark = scope_.size();
+            lambdaParameters(params);
+            blockStatements(b);
+            scope_.resize(mark);
+            return;
+        }
+        Node box;
+        box.kind = frontend::kContainerNode;
+        box.subkind = frontend::kFunctionBody;
+        position(n, box.line, box.column);
+        const std::size_t mark = scope_.size();
+        lambdaParameters(params);
+        std::vector<Node>* savedOut = out_;
+        out_ = &box.children;
+        expr(b, false);
+        out_ = savedOut;
+        scope_.resize(mark);
+        if (out_) out_->push_back(std::move(box));
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<JavaUnit> readJava(const frontend::SourceFile& file) {
+    auto unit = std::make_unique<JavaUnit>();
+    unit->path = file.path;
+    TSParser* parser = ts_parser_new();
+    ts_parser_set_language(parser, grammar().language);
+    TSTree* tree = ts_parser_parse_string(parser, nullptr, file.text.data(), static_cast<std::uint32_t>(file.text.size()));
+    if (tree) {
+        const TSNode root = ts_tree_root_node(tree);
+        unit->syntaxErrors = ts_node_has_error(root);
+        {
+            Reader reader(file, *unit);
+            reader.program(root);
+        }
+        ts_tree_delete(tree);
+    }
+    ts_parser_delete(parser);
+    return unit;
+}
+
+}  // namespace host::java
