@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include "tools/host/scan/ModelBuild.h"
@@ -30,7 +31,7 @@ struct FileWork {
     std::vector<ScanWarning> warnings;
     bool skipped = false;
     bool syntaxErrors = false;
-    FileModel model;  // the merged translation, until it is joined
+    ProgramModel part;  // the file's statements, flattened on the worker, until they are joined
 };
 
 // Runs task(i) for every i < count on `threads` threads (the caller's own when
@@ -154,8 +155,8 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
         if (!units.empty()) frontEnds[f]->link(units);
     }
 
-    // Translate on the workers; join in file order as soon as a file's
-    // predecessors are joined, so that finished models do not pile up.
+    // Translate and flatten on the workers; join in file order as soon as a
+    // file's predecessors are joined, so that finished files do not pile up.
     std::vector<char> done(files.size(), 0);
     std::size_t joined = 0;
     auto join = [&](std::size_t i) {
@@ -166,9 +167,12 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
             ++summary.syntaxErrorFiles;
             w.warnings.insert(w.warnings.begin(), ScanWarning{files[i].shown, 0, kSyntaxErrors});
         }
-        const std::size_t before = model.statements.size();
-        appendFile(model, files[i].shown, w.model);
-        summary.statements += model.statements.size() - before;
+        try {
+            appendModel(model, w.part);
+            summary.statements += w.part.statements.size();
+        } catch (const std::length_error& e) {
+            w.warnings.push_back(ScanWarning{files[i].shown, 0, std::string(e.what()) + "; the file is left out"});
+        }
         for (ScanWarning& warning : w.warnings) {
             if (options.printWarnings) std::fprintf(stderr, "%s\n", formatWarning(warning).c_str());
             summary.warnings.push_back(std::move(warning));
@@ -177,6 +181,7 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
     };
     forEachIndex(files.size(), threads, [&](std::size_t i) {
         FileWork& w = work[i];
+        FileModel merged;
         for (std::size_t f = 0; f < frontEnds.size(); ++f) {
             if (!w.units[f]) continue;
             try {
@@ -184,7 +189,7 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
                 w.syntaxErrors = w.syntaxErrors || part.syntaxErrors;
                 for (const frontend::Warning& warning : part.warnings)
                     w.warnings.push_back(ScanWarning{files[i].shown, warning.line, warning.message});
-                mergeByLine(w.model.statements, std::move(part.statements));
+                mergeByLine(merged.statements, std::move(part.statements));
             } catch (...) {
                 w.warnings.push_back(ScanWarning{files[i].shown, 0,
                     std::string(frontEnds[f]->language()) + " front end failed: " +
@@ -192,6 +197,14 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
             }
             w.units[f].reset();
         }
+        // Flattening here, not in the join, keeps the one-thread part of the scan to a copy.
+        try {
+            appendFile(w.part, files[i].shown, merged);
+        } catch (const std::length_error& e) {
+            w.part = ProgramModel{};
+            w.warnings.push_back(ScanWarning{files[i].shown, 0, std::string(e.what()) + "; the file is left out"});
+        }
+        merged = FileModel{};
         const std::lock_guard<std::mutex> hold(lock);
         done[i] = 1;
         while (joined < files.size() && done[joined]) {
