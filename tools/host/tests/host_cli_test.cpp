@@ -193,6 +193,21 @@ TEST_F(HostCli, HandBackFaultsAreReportedAtTheEndAndFailTheRun) {
               "virodu-host: hand-back fault: an argument node from statement 1 (t.java:4) was never handed back\n");
 }
 
+TEST_F(HostCli, BinaryAndBrokenJavaFilesAreWarningsNotCrashes) {
+    if (run("--help").out.find("Front ends of this build: java") == std::string::npos) GTEST_SKIP() << "no Java front end";
+    std::string binary;
+    for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 37) % 128);  // control bytes and NULs, valid UTF-8
+    write("src/Binary.java", binary);
+    write("src/Elf.java", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\xff\xfe", 14));
+    write("src/Broken.java", "class Broken { void f() { s.executeQuery(\"SELECT * FROM t\"); ( } }\n");
+    const HostRun r = run("'" + (dir_ / "src").string() + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("virodu-host: Binary.java: warning: syntax errors"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("virodu-host: Broken.java: warning: syntax errors"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("virodu-host: Elf.java:1: warning: not valid UTF-8; skipped\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find(": 3 warnings, 2 files with syntax errors, 1 skipped\n"), std::string::npos) << r.out;
+}
+
 TEST_F(HostCli, TablesFoundThroughACallStandAtTheirArgumentsLine) {
     const fs::path model = write("m.json", R"({"version": 1, "statements": [{"type": 2, "file": "A.java", "line": 10,
         "nodes": [{"kind": 14, "text": "executeQuery", "package": "java.sql", "class": "Statement", "line": 10,
