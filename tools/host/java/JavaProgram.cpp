@@ -26,6 +26,15 @@ constexpr std::string_view kJavaLang[] = {
     "IllegalArgumentException", "IllegalStateException", "NullPointerException", "UnsupportedOperationException",
 };
 
+// A breadth-first walk's queue of scanned ancestors, without allocating.
+struct Ancestors {
+    std::int32_t at[kMaxAncestors];
+    std::size_t size = 0;
+    void push(std::int32_t cls) {
+        if (cls != kNoClass && size < kMaxAncestors) at[size++] = cls;
+    }
+};
+
 bool startsUpper(std::string_view s) { return !s.empty() && std::isupper(static_cast<unsigned char>(s[0])); }
 
 std::string join(const std::string& a, const std::string& b) { return a.empty() ? b : a + "." + b; }
@@ -257,35 +266,34 @@ TypeRef Program::resolveType(const JavaUnit& unit, std::int32_t cls, const std::
 // -- members --------------------------------------------------------------------
 
 std::int32_t Program::findField(const TypeRef& type, const std::string& name) const {
-    std::vector<std::int32_t> queue;
-    if (type.cls != kNoClass) queue.push_back(type.cls);
-    for (std::size_t i = 0; i < queue.size() && i < kMaxAncestors; ++i) {
-        const ClassInfo& c = classes_[static_cast<std::size_t>(queue[i])];
+    Ancestors queue;
+    queue.push(type.cls);
+    for (std::size_t i = 0; i < queue.size; ++i) {
+        const ClassInfo& c = classes_[static_cast<std::size_t>(queue.at[i])];
         const auto it = c.fields.find(name);
         if (it != c.fields.end()) return it->second;
-        if (c.super.cls != kNoClass) queue.push_back(c.super.cls);
-        for (const TypeRef& t : c.interfaces)
-            if (t.cls != kNoClass) queue.push_back(t.cls);
+        queue.push(c.super.cls);
+        for (const TypeRef& t : c.interfaces) queue.push(t.cls);
     }
     return -1;
 }
 
 Program::MethodHit Program::findMethod(std::int32_t cls, const std::string& name) const {
     MethodHit hit;
-    std::vector<std::int32_t> queue;
-    if (cls != kNoClass) queue.push_back(cls);
-    for (std::size_t i = 0; i < queue.size() && i < kMaxAncestors; ++i) {
-        const ClassInfo& c = classes_[static_cast<std::size_t>(queue[i])];
+    Ancestors queue;
+    queue.push(cls);
+    for (std::size_t i = 0; i < queue.size; ++i) {
+        const ClassInfo& c = classes_[static_cast<std::size_t>(queue.at[i])];
         const auto it = c.methods.find(name);
         if (it != c.methods.end()) {
             hit.found = true;
             // An anonymous class has no name to resolve on: its supertype stands for it.
-            hit.owner = c.name.empty() ? c.super : classRef(queue[i]);
+            hit.owner = c.name.empty() ? c.super : classRef(queue.at[i]);
             hit.returns = it->second;
             return hit;
         }
         auto visit = [&](const TypeRef& t) {
-            if (t.cls != kNoClass) queue.push_back(t.cls);
+            if (t.cls != kNoClass) queue.push(t.cls);
             else if (t.known() && !hit.firstExternal.known()) hit.firstExternal = t;
         };
         visit(c.super);
@@ -408,18 +416,19 @@ void Program::resolveCall(const JavaUnit& unit, std::int32_t cls, const Resolved
 // -- symbols --------------------------------------------------------------------
 
 const Resolved& Resolver::get(std::int32_t sym) {
-    if (sym < 0 || static_cast<std::size_t>(sym) >= unit_.syms.size()) return unknown_;
-    const auto it = memo_.find(sym);
-    if (it != memo_.end()) return it->second;
+    if (sym < 0 || static_cast<std::size_t>(sym) >= slot_.size()) return unknown_;
+    std::int32_t& slot = slot_[static_cast<std::size_t>(sym)];
+    if (slot >= 0) return done_[static_cast<std::size_t>(slot)];
     // A local whose initializer names itself, or a chain too deep: unknown.
-    if (busy_[sym] || depth_ > kMaxResolveDepth) return unknown_;
-    busy_[sym] = true;
+    if (slot == kBusy || depth_ > kMaxResolveDepth) return unknown_;
+    slot = kBusy;
     ++depth_;
     Resolved r = compute(unit_.syms[static_cast<std::size_t>(sym)]);
     --depth_;
-    busy_.erase(sym);
     typeValue(r);
-    return memo_.emplace(sym, std::move(r)).first->second;
+    done_.push_back(std::move(r));
+    slot_[static_cast<std::size_t>(sym)] = static_cast<std::int32_t>(done_.size() - 1);
+    return done_.back();
 }
 
 Value Resolver::concat(std::int32_t first, std::int32_t count) {
@@ -487,11 +496,7 @@ Resolved Resolver::compute(const Sym& s) {
             break;
         }
         case SymKind::kName: r = program_.resolveName(unit_, cls(s.a), s.text); break;
-        case SymKind::kField: {
-            const Resolved object = get(s.a);
-            r = program_.resolveMember(object, s.text);
-            break;
-        }
+        case SymKind::kField: r = program_.resolveMember(get(s.a), s.text); break;
         case SymKind::kThis: r.type = program_.classRef(cls(s.a)); break;
         case SymKind::kSuper: r.type = program_.superOf(cls(s.a)); break;
         case SymKind::kType: r.type = program_.resolveType(unit_, cls(s.a), s.text); break;
@@ -499,7 +504,8 @@ Resolved Resolver::compute(const Sym& s) {
             if (s.a == kNoSym) {
                 program_.resolveCall(unit_, cls(s.b), nullptr, s.text, r);
             } else {
-                const Resolved receiver = get(s.a);
+                // get's results stay in place (a deque), so the reference outlives further lookups.
+                const Resolved& receiver = get(s.a);
                 program_.resolveCall(unit_, cls(s.b), &receiver, s.text, r);
             }
             break;

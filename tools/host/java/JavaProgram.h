@@ -11,6 +11,7 @@
 // of Resolvers may run on it at once, one per unit.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -128,14 +129,17 @@ private:
 // Resolves the symbols of one unit, memoised. Not shared between threads.
 class Resolver {
 public:
-    Resolver(const Program& program, JavaUnit& unit) : program_(program), unit_(unit) {}
+    Resolver(const Program& program, JavaUnit& unit)
+        : program_(program), unit_(unit), slot_(unit.syms.size(), kNotYet) {}
     const Resolved& get(std::int32_t sym);
 
 private:
+    static constexpr std::int32_t kNotYet = -1;
+    static constexpr std::int32_t kBusy = -2;
     const Program& program_;
     JavaUnit& unit_;
-    std::unordered_map<std::int32_t, Resolved> memo_;
-    std::unordered_map<std::int32_t, bool> busy_;
+    std::vector<std::int32_t> slot_;  // per symbol: its index in done_, or kNotYet, or kBusy
+    std::deque<Resolved> done_;       // a deque: references stay valid as it grows
     int depth_ = 0;
     Resolved unknown_;
 

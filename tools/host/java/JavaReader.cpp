@@ -192,6 +192,7 @@ private:
 
     // -- the tree ------------------------------------------------------------
     K kind(TSNode n) const {
+        if (ts_node_is_null(n)) return K::kOther;  // a missing field in a broken tree
         const TSSymbol s = ts_node_symbol(n);
         return s < g_.kinds.size() ? g_.kinds[s] : K::kOther;
     }
@@ -236,6 +237,31 @@ private:
         --cursorDepth_;
     }
     TSNode field(TSNode n, TSFieldId id) const { return ts_node_child_by_field_id(n, id); }
+    // A node's fielded children in one pass: ts_node_child_by_field_id walks
+    // the children from the first on every call.
+    struct Fields {
+        static constexpr int kMax = 8;
+        std::pair<TSFieldId, TSNode> at[kMax];
+        int size = 0;
+        TSNode get(TSFieldId f) const {
+            for (int i = 0; i < size; ++i)
+                if (at[i].first == f) return at[i].second;
+            return TSNode{};
+        }
+    };
+    Fields fields(TSNode n) {
+        Fields out;
+        if (cursorDepth_ == cursors_.size()) cursors_.push_back(ts_tree_cursor_new(n));
+        TSTreeCursor& c = cursors_[cursorDepth_];
+        ts_tree_cursor_reset(&c, n);
+        if (ts_tree_cursor_goto_first_child(&c)) {
+            do {
+                const TSFieldId f = ts_tree_cursor_current_field_id(&c);
+                if (f && out.size < Fields::kMax) out.at[out.size++] = {f, ts_tree_cursor_current_node(&c)};
+            } while (ts_tree_cursor_goto_next_sibling(&c));
+        }
+        return out;
+    }
     TSNode firstChild(TSNode n) {
         TSNode found{};
         bool seen = false;
@@ -395,9 +421,10 @@ private:
         const std::int32_t t = isVar(type) ? kNoSym : typeSym(type);
         eachChild(declaration, [&](TSNode c, TSFieldId f) {
             if (f != g_.fDeclarator) return;
-            const TSNode value = field(c, g_.fValue);
+            const Fields d = fields(c);
+            const TSNode value = d.get(g_.fValue);
             const std::int32_t init = ts_node_is_null(value) ? kNoSym : expr(value, true);
-            const TSNode name = field(c, g_.fName);
+            const TSNode name = d.get(g_.fName);
             if (!ts_node_is_null(name)) declare(source(name), t, init);
         });
     }
@@ -675,8 +702,9 @@ private:
         eachChild(params, [&](TSNode p, TSFieldId) {
             const K k = kind(p);
             if (k == K::kFormalParameter) {
-                const TSNode name = field(p, g_.fName);
-                if (!ts_node_is_null(name)) declare(source(name), typeSym(field(p, g_.fType)), kNoSym);
+                const Fields f = fields(p);
+                const TSNode name = f.get(g_.fName);
+                if (!ts_node_is_null(name)) declare(source(name), typeSym(f.get(g_.fType)), kNoSym);
             } else if (k == K::kSpreadParameter) {
                 eachChild(p, [&](TSNode d, TSFieldId) {
                     if (kind(d) != K::kVariableDeclarator) return;
@@ -804,8 +832,9 @@ private:
             case K::kThis: return want ? sym(SymKind::kThis, cls_) : kNoSym;
             case K::kSuper: return want ? sym(SymKind::kSuper, cls_) : kNoSym;
             case K::kFieldAccess: {
-                const TSNode object = field(n, g_.fObject);
-                const TSNode member = field(n, g_.fField);
+                const Fields f = fields(n);
+                const TSNode object = f.get(g_.fObject);
+                const TSNode member = f.get(g_.fField);
                 const std::int32_t o = expr(object, want);
                 if (!want || ts_node_is_null(member)) return kNoSym;
                 if (kind(member) == K::kThis) return sym(SymKind::kThis, cls_);  // Outer.this, taken as this
@@ -815,10 +844,11 @@ private:
             case K::kObjectCreation: return creation(n, want);
             case K::kBinary: return binary(n, want);
             case K::kAssignment: {
-                const TSNode left = field(n, g_.fLeft);
+                const Fields f = fields(n);
+                const TSNode left = f.get(g_.fLeft);
                 if (kind(left) == K::kIdentifier) assigned(left);
                 else expr(left, false);
-                expr(field(n, g_.fRight), false);
+                expr(f.get(g_.fRight), false);
                 return kNoSym;
             }
             case K::kUpdate:
@@ -860,8 +890,9 @@ private:
         }
     }
     std::int32_t invocation(TSNode n) {
-        const TSNode object = field(n, g_.fObject);
-        const TSNode name = field(n, g_.fName);
+        const Fields f = fields(n);
+        const TSNode object = f.get(g_.fObject);
+        const TSNode name = f.get(g_.fName);
         std::int32_t receiver = kNoSym;
         Node target;
         const bool hasTarget = !ts_node_is_null(object);
@@ -875,7 +906,7 @@ private:
         Node call = callNode(method, ts_node_is_null(name) ? n : name);
         const std::int32_t self = sym(SymKind::kCall, receiver, cls_, std::move(method));
         if (hasTarget) call.target = std::make_unique<Node>(std::move(target));
-        std::vector<std::int32_t> argSyms = arguments(field(n, g_.fArguments), call);
+        std::vector<std::int32_t> argSyms = arguments(f.get(g_.fArguments), call);
         finishCall(std::move(call), Fixup{Fixup::kMethod, self, kNoClass}, argSyms);
         return self;
     }
@@ -895,24 +926,32 @@ private:
         if (hasBody) anonymousClass(classBodyNode, t);
         return want && t != kNoSym ? sym(SymKind::kNew, t) : kNoSym;
     }
-    bool isPlus(TSNode binaryNode) const {
-        const TSNode op = field(binaryNode, g_.fOperator);
-        return !ts_node_is_null(op) && ts_node_symbol(op) == g_.plus;
-    }
     std::int32_t binary(TSNode n, bool want) {
-        if (!isPlus(n)) {
-            expr(field(n, g_.fLeft), false);
-            expr(field(n, g_.fRight), false);
+        Fields f = fields(n);
+        auto isPlus = [&](const Fields& b) {
+            const TSNode op = b.get(g_.fOperator);
+            return !ts_node_is_null(op) && ts_node_symbol(op) == g_.plus;
+        };
+        if (!isPlus(f)) {
+            expr(f.get(g_.fLeft), false);
+            expr(f.get(g_.fRight), false);
             return kNoSym;
         }
         // `a + b + c` nests to the left: gather the chain in a loop, not by recursion.
         std::vector<TSNode> operands;
-        TSNode cur = n;
-        while (kind(cur) == K::kBinary && isPlus(cur)) {
-            operands.push_back(field(cur, g_.fRight));
-            cur = field(cur, g_.fLeft);
+        for (;;) {
+            operands.push_back(f.get(g_.fRight));
+            const TSNode left = f.get(g_.fLeft);
+            if (kind(left) == K::kBinary) {
+                Fields next = fields(left);
+                if (isPlus(next)) {
+                    f = next;
+                    continue;
+                }
+            }
+            operands.push_back(left);
+            break;
         }
-        operands.push_back(cur);
         std::reverse(operands.begin(), operands.end());
         std::vector<std::int32_t> parts;
         parts.reserve(operands.size());
@@ -957,8 +996,16 @@ private:
 std::unique_ptr<JavaUnit> readJava(const frontend::SourceFile& file) {
     auto unit = std::make_unique<JavaUnit>();
     unit->path = file.path;
-    TSParser* parser = ts_parser_new();
-    ts_parser_set_language(parser, grammar().language);
+    // One parser per thread, kept: a fresh one per file regrows its stacks every time.
+    struct ParserDeleter {
+        void operator()(TSParser* p) const { ts_parser_delete(p); }
+    };
+    thread_local std::unique_ptr<TSParser, ParserDeleter> kept;
+    if (!kept) {
+        kept.reset(ts_parser_new());
+        ts_parser_set_language(kept.get(), grammar().language);
+    }
+    TSParser* parser = kept.get();
     TSTree* tree = ts_parser_parse_string(parser, nullptr, file.text.data(), static_cast<std::uint32_t>(file.text.size()));
     if (tree) {
         const TSNode root = ts_tree_root_node(tree);
@@ -969,7 +1016,6 @@ std::unique_ptr<JavaUnit> readJava(const frontend::SourceFile& file) {
         }
         ts_tree_delete(tree);
     }
-    ts_parser_delete(parser);
     return unit;
 }
 

@@ -96,17 +96,18 @@ int main(int argc, char** argv) {
         fe->link(raw);
         const double link = seconds(t1);
         t1 = Clock::now();
+        std::vector<host::frontend::FileModel> models;
+        models.reserve(units.size());
+        for (auto& u : units) models.push_back(fe->translate(*u));
+        const double translate = seconds(t1);
+        const double total = seconds(t0);
         Counts c;
         std::size_t errors = 0;
-        for (auto& u : units) {
-            host::frontend::FileModel m = fe->translate(*u);
-            u.reset();
+        for (const auto& m : models) {
             errors += m.syntaxErrors;
             c.statements += m.statements.size();
             for (const auto& st : m.statements) count(st.nodes, c);
         }
-        const double translate = seconds(t1);
-        const double total = seconds(t0);
         if (total < full) {
             full = total, readTime = read, linkTime = link, translateTime = translate;
             counts = c;
