@@ -88,14 +88,17 @@ private:
     std::size_t step_;
 };
 
-std::string failureText(const std::exception_ptr& failure) {
+// The warning for a front end that threw on a file; called inside the catch.
+ScanWarning frontEndFailure(const FrontEnd& frontEnd, const std::string& file) {
+    std::string what = "unknown exception";
     try {
-        std::rethrow_exception(failure);
+        throw;
     } catch (const std::exception& e) {
-        return e.what();
+        what = e.what();
     } catch (...) {
-        return "unknown exception";
     }
+    return ScanWarning{file, 0, std::string(frontEnd.language()) + " front end failed: " + what +
+                                    "; its part of the file is skipped"};
 }
 
 }  // namespace
@@ -137,9 +140,7 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
                 try {
                     w.units[f] = frontEnds[f]->read(source);
                 } catch (...) {
-                    w.warnings.push_back(ScanWarning{files[i].shown, 0,
-                        std::string(frontEnds[f]->language()) + " front end failed: " +
-                            failureText(std::current_exception()) + "; its part of the file is skipped"});
+                    w.warnings.push_back(frontEndFailure(*frontEnds[f], files[i].shown));
                 }
             }
         }
@@ -191,9 +192,7 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
                     w.warnings.push_back(ScanWarning{files[i].shown, warning.line, warning.message});
                 mergeByLine(merged.statements, std::move(part.statements));
             } catch (...) {
-                w.warnings.push_back(ScanWarning{files[i].shown, 0,
-                    std::string(frontEnds[f]->language()) + " front end failed: " +
-                        failureText(std::current_exception()) + "; its part of the file is skipped"});
+                w.warnings.push_back(frontEndFailure(*frontEnds[f], files[i].shown));
             }
             w.units[f].reset();
         }
