@@ -458,8 +458,13 @@ Value Resolver::concat(std::int32_t first, std::int32_t count) {
     return acc;
 }
 
-Resolved Resolver::compute(const Sym& s) {
+Resolved Resolver::compute(const Sym& sym) {
     Resolved r;
+    struct {
+        SymKind kind;
+        std::int32_t a, b;
+        std::string text;
+    } const s{sym.kind, sym.a, sym.b, std::string(unit_.text(sym.text))};
     const std::int32_t base = unit_.classBase;
     auto cls = [&](std::int32_t local) { return local == kNoClass ? kNoClass : base + local; };
     switch (s.kind) {

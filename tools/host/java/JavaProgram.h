@@ -143,7 +143,7 @@ private:
     int depth_ = 0;
     Resolved unknown_;
 
-    Resolved compute(const Sym& s);
+    Resolved compute(const Sym& sym);
     Value concat(std::int32_t first, std::int32_t count);
 };
 

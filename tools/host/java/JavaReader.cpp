@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
-#include <mutex>
+#include <tuple>
 #include <string_view>
 #include <utility>
 
@@ -17,8 +17,7 @@ extern "C" const TSLanguage* tree_sitter_java();
 namespace host::java {
 namespace {
 
-using frontend::Node;
-using frontend::Statement;
+using Node = PendingNode;
 
 // The node types that the walk tells apart; every other one is `kOther`.
 enum class K : std::uint8_t {
@@ -201,14 +200,20 @@ private:
         const std::uint32_t e = std::min<std::uint32_t>(ts_node_end_byte(n), static_cast<std::uint32_t>(text_.size()));
         return text_.substr(b, e > b ? e - b : 0);
     }
-    std::string capped(TSNode n) const {
+    Text capped(TSNode n) {
         std::string_view s = source(n);
         if (s.size() > kMaxSourceText) {
             std::size_t cut = kMaxSourceText;
             while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
             s = s.substr(0, cut);
         }
-        return std::string(s);
+        return unit_.keep(s);
+    }
+    // Appends a finished list of nodes to the unit as one run.
+    std::pair<std::uint32_t, std::uint32_t> run(std::vector<Node>& list) {
+        const auto first = static_cast<std::uint32_t>(unit_.nodes.size());
+        unit_.nodes.insert(unit_.nodes.end(), list.begin(), list.end());
+        return {first, static_cast<std::uint32_t>(list.size())};
     }
     // Columns count characters from the line's start, as the model does.
     void position(TSNode n, std::int32_t& line, std::int32_t& column) const {
@@ -297,18 +302,18 @@ private:
     };
 
     // -- symbols -------------------------------------------------------------
-    std::int32_t sym(SymKind k, std::int32_t a = kNoSym, std::int32_t b = kNoSym, std::string text = {}) {
-        unit_.syms.push_back(Sym{k, a, b, std::move(text)});
+    std::int32_t sym(SymKind k, std::int32_t a = kNoSym, std::int32_t b = kNoSym, std::string_view text = {}) {
+        unit_.syms.push_back(Sym{k, a, b, text.empty() ? Text{} : unit_.keep(text)});
         return static_cast<std::int32_t>(unit_.syms.size() - 1);
     }
     std::int32_t typeSym(TSNode type) {
         if (ts_node_is_null(type)) return kNoSym;
-        std::string name = typeName(source(type));
+        const std::string name = typeName(source(type));
         if (name.empty()) {
             if (noType_ == kNoSym) noType_ = sym(SymKind::kType, cls_, kNoSym, {});
             return noType_;
         }
-        return sym(SymKind::kType, cls_, kNoSym, std::move(name));
+        return sym(SymKind::kType, cls_, kNoSym, name);
     }
     bool isVar(TSNode type) const { return !ts_node_is_null(type) && source(type) == "var"; }
     std::int32_t findLocal(std::string_view name) const {
@@ -375,21 +380,23 @@ private:
                 return;
             }
         }
-        Statement st;
+        PendingStatement st;
         st.type = type;
         position(at, st.line, st.column);
+        std::vector<Node> nodes;
         std::vector<PendingLambda> pending;
         std::vector<Node>* savedOut = out_;
         std::vector<PendingLambda>* savedPending = pending_;
         const int savedFlatten = flatten_;
-        out_ = &st.nodes;
+        out_ = &nodes;
         pending_ = &pending;
         flatten_ = 0;
         body();
         out_ = savedOut;
         pending_ = savedPending;
         flatten_ = savedFlatten;
-        unit_.statements.push_back(std::move(st));
+        std::tie(st.first, st.count) = run(nodes);
+        unit_.statements.push_back(st);
         for (const PendingLambda& p : pending) lambdaBlock(p);
     }
     void lambdaBlock(const PendingLambda& p) {
@@ -731,22 +738,23 @@ private:
         if (ts_node_is_null(args) && ts_node_is_null(b)) return;
         emit(frontend::kDeclarationStatement, n, [&] {
             Node call = callNode("<init>", field(n, g_.fName));
-            std::vector<std::int32_t> argSyms = arguments(args, call);
-            finishCall(std::move(call), Fixup{Fixup::kThisConstructor, kNoSym, cls_}, argSyms);
+            std::vector<Node> argNodes;
+            std::vector<std::int32_t> argSyms = arguments(args, argNodes);
+            finishCall(call, argNodes, Fixup{Fixup::kThisConstructor, kNoSym, cls_}, argSyms);
             if (!ts_node_is_null(b)) anonymousClass(b, sym(SymKind::kThis, cls_));
         });
     }
 
     // -- expressions ---------------------------------------------------------
-    Node callNode(std::string name, TSNode at) {
+    Node callNode(std::string_view name, TSNode at) {
         Node call;
         call.kind = frontend::kCallNode;
-        call.text = std::move(name);
+        call.text = unit_.keep(name);
         if (!ts_node_is_null(at)) position(at, call.line, call.column);
         return call;
     }
     // Walks the arguments in order (their calls go first) and adds their nodes.
-    std::vector<std::int32_t> arguments(TSNode list, Node& call) {
+    std::vector<std::int32_t> arguments(TSNode list, std::vector<Node>& into) {
         std::vector<std::int32_t> syms;
         if (ts_node_is_null(list)) return syms;
         eachChild(list, [&](TSNode a, TSFieldId) {
@@ -762,23 +770,25 @@ private:
             }
             arg.text = capped(a);
             position(a, arg.line, arg.column);
-            call.arguments.push_back(std::move(arg));
+            into.push_back(arg);
         });
         return syms;
     }
-    void finishCall(Node call, Fixup fix, const std::vector<std::int32_t>& argSyms) {
+    void finishCall(Node call, std::vector<Node>& args, Fixup fix, const std::vector<std::int32_t>& argSyms) {
         unit_.fixups.push_back(fix);
         for (std::int32_t s : argSyms) unit_.fixups.push_back(Fixup{Fixup::kArgument, s, kNoClass});
-        if (out_) out_->push_back(std::move(call));
+        std::tie(call.first, call.count) = run(args);
+        if (out_) out_->push_back(call);
     }
     void constructorInvocation(TSNode n) {
         const TSNode object = field(n, g_.fObject);
         if (!ts_node_is_null(object)) expr(object, false);
         const TSNode ctor = field(n, g_.fConstructor);
         Node call = callNode("<init>", ctor);
-        std::vector<std::int32_t> argSyms = arguments(field(n, g_.fArguments), call);
+        std::vector<Node> argNodes;
+        std::vector<std::int32_t> argSyms = arguments(field(n, g_.fArguments), argNodes);
         const bool isSuper = !ts_node_is_null(ctor) && kind(ctor) == K::kSuper;
-        finishCall(std::move(call), Fixup{isSuper ? Fixup::kSuperConstructor : Fixup::kThisConstructor, kNoSym, cls_},
+        finishCall(call, argNodes, Fixup{isSuper ? Fixup::kSuperConstructor : Fixup::kThisConstructor, kNoSym, cls_},
                    argSyms);
     }
     void anonymousClass(TSNode b, std::int32_t super) {
@@ -786,16 +796,18 @@ private:
         box.kind = frontend::kContainerNode;
         box.subkind = frontend::kClassBody;
         position(b, box.line, box.column);
+        std::vector<Node> children;
         std::vector<Node>* savedOut = out_;
         const std::int32_t savedCls = cls_;
-        out_ = &box.children;
+        out_ = &children;
         ++flatten_;
         cls_ = newClass({}, super);
         classBody(b, false);
         cls_ = savedCls;
         --flatten_;
         out_ = savedOut;
-        if (out_) out_->push_back(std::move(box));
+        std::tie(box.first, box.count) = run(children);
+        if (out_) out_->push_back(box);
     }
 
     // Walks an expression: its calls go to out_ in evaluation order. Returns
@@ -817,17 +829,17 @@ private:
                 return want ? sym(SymKind::kLiteral, kCharLiteral, kNoSym, decodeCharLiteral(source(n))) : kNoSym;
             case K::kInteger: {
                 if (!want) return kNoSym;
-                std::string v = integerLiteralValue(source(n));
-                return v.empty() ? kNoSym : sym(SymKind::kLiteral, kIntegerLiteral, kNoSym, std::move(v));
+                const std::string v = integerLiteralValue(source(n));
+                return v.empty() ? kNoSym : sym(SymKind::kLiteral, kIntegerLiteral, kNoSym, v);
             }
             case K::kFloat: case K::kTrue: case K::kFalse:
-                return want ? sym(SymKind::kLiteral, kOtherLiteral, kNoSym, std::string(source(n))) : kNoSym;
+                return want ? sym(SymKind::kLiteral, kOtherLiteral, kNoSym, source(n)) : kNoSym;
             case K::kIdentifier: {
                 if (!want) return kNoSym;
                 const std::string_view name = source(n);
                 const std::int32_t local = findLocal(name);
                 if (local != kNoSym) return sym(SymKind::kLocal, local);
-                return sym(SymKind::kName, cls_, kNoSym, std::string(name));
+                return sym(SymKind::kName, cls_, kNoSym, name);
             }
             case K::kThis: return want ? sym(SymKind::kThis, cls_) : kNoSym;
             case K::kSuper: return want ? sym(SymKind::kSuper, cls_) : kNoSym;
@@ -838,7 +850,7 @@ private:
                 const std::int32_t o = expr(object, want);
                 if (!want || ts_node_is_null(member)) return kNoSym;
                 if (kind(member) == K::kThis) return sym(SymKind::kThis, cls_);  // Outer.this, taken as this
-                return sym(SymKind::kField, o, kNoSym, std::string(source(member)));
+                return sym(SymKind::kField, o, kNoSym, source(member));
             }
             case K::kMethodInvocation: return invocation(n);
             case K::kObjectCreation: return creation(n, want);
@@ -894,20 +906,24 @@ private:
         const TSNode object = f.get(g_.fObject);
         const TSNode name = f.get(g_.fName);
         std::int32_t receiver = kNoSym;
-        Node target;
-        const bool hasTarget = !ts_node_is_null(object);
-        if (hasTarget) {
+        std::int32_t target = -1;
+        if (!ts_node_is_null(object)) {
             receiver = expr(object, true);
-            target.kind = frontend::kNameNode;
-            target.text = capped(object);
-            position(object, target.line, target.column);
+            Node t;
+            t.kind = frontend::kNameNode;
+            t.text = capped(object);
+            position(object, t.line, t.column);
+            target = static_cast<std::int32_t>(unit_.nodes.size());
+            unit_.nodes.push_back(t);
         }
-        std::string method = ts_node_is_null(name) ? std::string() : std::string(source(name));
+        const std::string_view method = ts_node_is_null(name) ? std::string_view() : source(name);
         Node call = callNode(method, ts_node_is_null(name) ? n : name);
-        const std::int32_t self = sym(SymKind::kCall, receiver, cls_, std::move(method));
-        if (hasTarget) call.target = std::make_unique<Node>(std::move(target));
-        std::vector<std::int32_t> argSyms = arguments(f.get(g_.fArguments), call);
-        finishCall(std::move(call), Fixup{Fixup::kMethod, self, kNoClass}, argSyms);
+        call.target = target;
+        const std::int32_t self = sym(SymKind::kCall, receiver, cls_);
+        unit_.syms[static_cast<std::size_t>(self)].text = call.text;  // one copy of the name serves both
+        std::vector<Node> argNodes;
+        std::vector<std::int32_t> argSyms = arguments(f.get(g_.fArguments), argNodes);
+        finishCall(call, argNodes, Fixup{Fixup::kMethod, self, kNoClass}, argSyms);
         return self;
     }
     std::int32_t creation(TSNode n, bool want) {
@@ -921,8 +937,9 @@ private:
         });
         const std::int32_t t = typeSym(hasType ? type : TSNode{});
         Node call = callNode("<init>", hasType ? type : n);
-        std::vector<std::int32_t> argSyms = arguments(hasArgs ? args : TSNode{}, call);
-        finishCall(std::move(call), Fixup{Fixup::kConstructor, t, kNoClass}, argSyms);
+        std::vector<Node> argNodes;
+        std::vector<std::int32_t> argSyms = arguments(hasArgs ? args : TSNode{}, argNodes);
+        finishCall(call, argNodes, Fixup{Fixup::kConstructor, t, kNoClass}, argSyms);
         if (hasBody) anonymousClass(classBodyNode, t);
         return want && t != kNoSym ? sym(SymKind::kNew, t) : kNoSym;
     }
@@ -982,12 +999,14 @@ private:
         position(n, box.line, box.column);
         const std::size_t mark = scope_.size();
         lambdaParameters(params);
+        std::vector<Node> children;
         std::vector<Node>* savedOut = out_;
-        out_ = &box.children;
+        out_ = &children;
         expr(b, false);
         out_ = savedOut;
         scope_.resize(mark);
-        if (out_) out_->push_back(std::move(box));
+        std::tie(box.first, box.count) = run(children);
+        if (out_) out_->push_back(box);
     }
 };
 

@@ -6,29 +6,49 @@ namespace host::java {
 namespace {
 
 // Read recorded one fixup per call, then one per argument, in the order in
-// which it appended the nodes: a container's contents before the container,
-// an argument's calls before the call. Walking each node list in order, a
+// which it finished the nodes: a container's contents before the container,
+// an argument's calls before the call. Building each node list in order, a
 // container's children where the container stands, meets them in that order.
 class Completer {
 public:
     Completer(const Program& program, JavaUnit& unit) : program_(program), unit_(unit), resolver_(program, unit) {}
 
-    void nodes(std::vector<frontend::Node>& list) {
-        for (frontend::Node& n : list) {
-            if (n.kind == frontend::kContainerNode) {
-                nodes(n.children);
-            } else if (n.kind == frontend::kCallNode) {
-                call(n);
-                for (frontend::Node& a : n.arguments) argument(a);
-            }
-        }
-    }
+    void statement(const PendingStatement& p, std::vector<frontend::Node>& into) { list(p.first, p.count, into); }
 
 private:
     const Program& program_;
     JavaUnit& unit_;
     Resolver resolver_;
     std::size_t next_ = 0;
+
+    void list(std::uint32_t first, std::uint32_t count, std::vector<frontend::Node>& into) {
+        into.reserve(count);
+        for (std::uint32_t i = first; i < first + count; ++i) into.push_back(node(unit_.nodes[i]));
+    }
+    frontend::Node plain(const PendingNode& p) const {
+        frontend::Node n;
+        n.kind = p.kind;
+        n.subkind = p.subkind;
+        n.text = std::string(unit_.text(p.text));
+        n.line = p.line;
+        n.column = p.column;
+        return n;
+    }
+    frontend::Node node(const PendingNode& p) {
+        frontend::Node n = plain(p);
+        if (p.kind == frontend::kContainerNode) {
+            list(p.first, p.count, n.children);
+        } else if (p.kind == frontend::kCallNode) {
+            if (p.target >= 0) n.target = std::make_unique<frontend::Node>(plain(unit_.nodes[static_cast<std::size_t>(p.target)]));
+            call(n);
+            n.arguments.reserve(p.count);
+            for (std::uint32_t i = p.first; i < p.first + p.count; ++i) {
+                n.arguments.push_back(plain(unit_.nodes[i]));
+                argument(n.arguments.back());
+            }
+        }
+        return n;
+    }
 
     const Fixup* take() { return next_ < unit_.fixups.size() ? &unit_.fixups[next_++] : nullptr; }
 
@@ -65,8 +85,15 @@ frontend::FileModel translateJava(const Program& program, JavaUnit& unit) {
     if (unit.translated) return model;
     unit.translated = true;
     Completer completer(program, unit);
-    for (frontend::Statement& s : unit.statements) completer.nodes(s.nodes);
-    model.statements = std::move(unit.statements);
+    model.statements.reserve(unit.statements.size());
+    for (const PendingStatement& p : unit.statements) {
+        frontend::Statement st;
+        st.type = p.type;
+        st.line = p.line;
+        st.column = p.column;
+        completer.statement(p, st.nodes);
+        model.statements.push_back(std::move(st));
+    }
     model.warnings = std::move(unit.warnings);
     model.syntaxErrors = unit.syntaxErrors;
     // What translate needed is spent; free it before the next file's turn.
@@ -74,6 +101,9 @@ frontend::FileModel translateJava(const Program& program, JavaUnit& unit) {
     unit.parts = {};
     unit.locals = {};
     unit.fixups = {};
+    unit.nodes = {};
+    unit.statements = {};
+    unit.pool = {};
     return model;
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/host/frontend/FrontEnd.h"
@@ -38,11 +39,40 @@ enum class SymKind : std::uint8_t {
 
 enum LiteralType : std::int32_t { kStringLiteral, kCharLiteral, kIntegerLiteral, kOtherLiteral };
 
+// A piece of JavaUnit::pool.
+struct Text {
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+};
+
 struct Sym {
     SymKind kind;
     std::int32_t a = kNoSym;
     std::int32_t b = kNoSym;
-    std::string text;
+    Text text;
+};
+
+// A model node as read keeps it until translate: flat, its text in the pool,
+// its children (a container's) or arguments (a call's) a run of
+// JavaUnit::nodes. A tenth of a frontend::Node's size, which matters when
+// every file's statements wait for link at once.
+struct PendingNode {
+    std::int32_t kind = 0;
+    std::int32_t subkind = 0;
+    Text text;
+    std::int32_t line = 0;
+    std::int32_t column = 0;
+    std::uint32_t first = 0;  // the run of children or arguments
+    std::uint32_t count = 0;
+    std::int32_t target = -1;  // index into JavaUnit::nodes, or -1
+};
+
+struct PendingStatement {
+    std::int32_t type = 0;
+    std::int32_t line = 0;
+    std::int32_t column = 0;
+    std::uint32_t first = 0;  // its top-level nodes: a run of JavaUnit::nodes
+    std::uint32_t count = 0;
 };
 
 struct Local {
@@ -97,11 +127,20 @@ struct JavaUnit : frontend::Unit {
     std::vector<std::int32_t> parts;  // kConcat operands
     std::vector<Local> locals;
     std::vector<Fixup> fixups;
-    std::vector<frontend::Statement> statements;
+    std::vector<PendingNode> nodes;
+    std::vector<PendingStatement> statements;  // in source order
+    std::string pool;                          // the texts of symbols and nodes
     std::vector<frontend::Warning> warnings;
     bool syntaxErrors = false;
     bool translated = false;
     std::int32_t classBase = 0;  // set by link: the global index of classes[0]
+
+    std::string_view text(Text t) const { return std::string_view(pool).substr(t.offset, t.size); }
+    Text keep(std::string_view s) {
+        const Text t{static_cast<std::uint32_t>(pool.size()), static_cast<std::uint32_t>(s.size())};
+        pool.append(s);
+        return t;
+    }
 };
 
 }  // namespace host::java
