@@ -374,11 +374,9 @@ private:
     // flattening mode body's calls go straight into the enclosing container.
     template <class F>
     void emit(std::int32_t type, TSNode at, F&& body) {
-        if (flatten_ || !out_) {
-            if (out_) {
-                body();
-                return;
-            }
+        if (flatten_ && out_) {
+            body();
+            return;
         }
         PendingStatement st;
         st.type = type;
@@ -632,10 +630,10 @@ private:
             }
         }
         const TSNode b = field(n, g_.fBody);
-        if (!ts_node_is_null(b)) classBody(b, kind(n) == K::kInterface);
+        if (!ts_node_is_null(b)) classBody(b);
         cls_ = savedCls;
     }
-    void classBody(TSNode b, bool isInterface) {
+    void classBody(TSNode b) {
         Nest nest(*this, b);
         if (!nest.ok) return;
         eachChild(b, [&](TSNode m, TSFieldId) {
@@ -652,7 +650,7 @@ private:
                 case K::kBlock: blockStatements(m); break;  // an instance initializer
                 case K::kEnumConstant: enumConstant(m); break;
                 case K::kEnumBodyDeclarations:
-                case K::kError: classBody(m, isInterface); break;
+                case K::kError: classBody(m); break;
                 case K::kExpressionStatement: case K::kLocalVariableDeclaration: case K::kReturn: case K::kIf:
                 case K::kWhile: case K::kFor: case K::kEnhancedFor: case K::kTry: case K::kTryWithResources:
                 case K::kThrow: case K::kMethodInvocation:
@@ -802,7 +800,7 @@ private:
         out_ = &children;
         ++flatten_;
         cls_ = newClass({}, super);
-        classBody(b, false);
+        classBody(b);
         cls_ = savedCls;
         --flatten_;
         out_ = savedOut;
