@@ -119,6 +119,17 @@ TEST(JavaFrontEnd, ReceiverTypes) {
           "class MyTemplate extends JdbcTemplate {}"},
          {"execute [org.springframework.jdbc.core.JdbcTemplate] @2 target=jdbc (\"DROP TABLE t\")",
           "query [org.springframework.jdbc.core.JdbcTemplate] @2 target=t (\"SELECT 10\")"}},
+        {"a static import, an outer class's field, a pattern variable and a cast",
+         {"import static java.sql.DriverManager.getConnection;\nimport java.sql.*;\nclass A { Statement st;\n"
+          " class In { void m(Object o) { st.execute(\"SELECT 11\"); getConnection(u);\n"
+          " if (o instanceof Connection c) c.nativeSQL(\"n\"); ((Statement) o).addBatch(\"INSERT INTO t VALUES (1)\"); } } }"},
+         {"execute [java.sql.Statement] @4 target=st (\"SELECT 11\")", "getConnection [java.sql.DriverManager] @4 (u)",
+          "nativeSQL [java.sql.Connection] @5 target=c (\"n\")",
+          "addBatch [java.sql.Statement] @5 target=((Statement) o) (\"INSERT INTO t VALUES (1)\")"}},
+        {"the one on-demand import of a library package; a constant through a static import",
+         {"import org.springframework.jdbc.object.*;\nimport static shop.Sql.ALL;\nclass A { void m() { new SqlUpdate(ds, ALL); } }",
+          "package shop;\npublic class Sql { public static final String ALL = \"DELETE FROM carts\"; }"},
+         {"<init> [org.springframework.jdbc.object.SqlUpdate] @3 (ds, \"DELETE FROM carts\")"}},
         {"unresolved receivers keep empty types",
          {"class A { void m() { x.executeQuery(\"SELECT 5\"); foo.bar.baz(); } }"},
          {"executeQuery [] @1 target=x (\"SELECT 5\")", "baz [] @1 target=foo.bar"}},
@@ -161,6 +172,10 @@ TEST(JavaFrontEnd, EvaluationOrderAndContainers) {
          {"class A { void m() { a.b(c.d(), e()); x.f().g(h()); } }"},
          {"d [] @1 target=c", "e [A] @1", "b [] @1 target=a (c.d(), e())", "f [] @1 target=x", "h [A] @1",
           "g [] @1 target=x.f() (h())"}},
+        {"switch expression arms, an enum constant's arguments and body",
+         {"enum E { A(q(\"x\")) { void f() { g(); } }; E(String s) {}\n"
+          " void m(int k) { int v = switch (k) { case 1 -> one(); default -> { yield two(); } }; } }"},
+         {"q [E] @1 (\"x\")", "<init> [E] @1 (q(\"x\"))", "class@1{g [E] @1}", "one [E] @2", "two [E] @2"}},
         {"an anonymous class body holds its own calls",
          {"import java.sql.*;\nclass A { void m(Connection c) { run(new Runnable() { public void run() {\n"
           " c.createStatement().execute(\"SELECT 7\"); } }); } }"},
