@@ -916,6 +916,18 @@ private:
         }
         const std::string_view method = ts_node_is_null(name) ? std::string_view() : source(name);
         Node call = callNode(method, ts_node_is_null(name) ? n : name);
+        if (target < 0) {
+            // An unqualified call designates `this`: a rule on the target (a
+            // commit, an append) then finds a node, never a null one, which
+            // would stop the plug-in's run.
+            Node t;
+            t.kind = frontend::kNameNode;
+            t.text = unit_.keep("this");
+            t.line = call.line;
+            t.column = call.column;
+            target = static_cast<std::int32_t>(unit_.nodes.size());
+            unit_.nodes.push_back(t);
+        }
         call.target = target;
         const std::int32_t self = sym(SymKind::kCall, receiver, cls_);
         unit_.syms[static_cast<std::size_t>(self)].text = call.text;  // one copy of the name serves both

@@ -100,8 +100,8 @@ TEST(JavaFrontEnd, ReceiverTypes) {
         {"typed and untyped lambda parameters",
          {"import java.sql.Statement;\nclass A { void m() { f((Statement s) -> s.execute(\"SELECT 3\"));\n"
           " g(s -> s.execute(\"SELECT 4\")); } }"},
-         {"fn@2{execute [java.sql.Statement] @2 target=s (\"SELECT 3\")}", "f [A] @2 ((Statement s) -> s.execute(\"SELECT 3\"))",
-          "fn@3{execute [] @3 target=s (\"SELECT 4\")}", "g [A] @3 (s -> s.execute(\"SELECT 4\"))"}},
+         {"fn@2{execute [java.sql.Statement] @2 target=s (\"SELECT 3\")}", "f [A] @2 target=this ((Statement s) -> s.execute(\"SELECT 3\"))",
+          "fn@3{execute [] @3 target=s (\"SELECT 4\")}", "g [A] @3 target=this (s -> s.execute(\"SELECT 4\"))"}},
         {"same package in another file, return type of a scanned method, java.lang",
          {"package p;\nclass A { Repo r; void m() { r.template().query(String.valueOf(1)); } }",
           "package p;\nimport org.springframework.jdbc.core.JdbcTemplate;\nclass Repo { JdbcTemplate template() { return null; } }"},
@@ -110,9 +110,9 @@ TEST(JavaFrontEnd, ReceiverTypes) {
         {"unqualified calls: the class, a scanned superclass, a library superclass",
          {"import org.springframework.jdbc.core.support.JdbcDaoSupport;\n"
           "class Dao extends JdbcDaoSupport { void m() { getJdbcTemplate().update(\"UPDATE t SET a = 1\"); own(); } void own() {} }"},
-         {"getJdbcTemplate [org.springframework.jdbc.core.support.JdbcDaoSupport] @2",
+         {"getJdbcTemplate [org.springframework.jdbc.core.support.JdbcDaoSupport] @2 target=this",
           "update [org.springframework.jdbc.core.JdbcTemplate] @2 target=getJdbcTemplate() (\"UPDATE t SET a = 1\")",
-          "own [Dao] @2"}},
+          "own [Dao] @2 target=this"}},
         {"inherited field from a class in another file; a subclass's call resolves on its library ancestor",
          {"package p;\nclass B extends A { void m(MyTemplate t) { jdbc.execute(\"DROP TABLE t\"); t.query(\"SELECT 10\"); } }",
           "package p;\nimport org.springframework.jdbc.core.JdbcTemplate;\nclass A { protected JdbcTemplate jdbc; }\n"
@@ -123,7 +123,7 @@ TEST(JavaFrontEnd, ReceiverTypes) {
          {"import static java.sql.DriverManager.getConnection;\nimport java.sql.*;\nclass A { Statement st;\n"
           " class In { void m(Object o) { st.execute(\"SELECT 11\"); getConnection(u);\n"
           " if (o instanceof Connection c) c.nativeSQL(\"n\"); ((Statement) o).addBatch(\"INSERT INTO t VALUES (1)\"); } } }"},
-         {"execute [java.sql.Statement] @4 target=st (\"SELECT 11\")", "getConnection [java.sql.DriverManager] @4 (u)",
+         {"execute [java.sql.Statement] @4 target=st (\"SELECT 11\")", "getConnection [java.sql.DriverManager] @4 target=this (u)",
           "nativeSQL [java.sql.Connection] @5 target=c (\"n\")",
           "addBatch [java.sql.Statement] @5 target=((Statement) o) (\"INSERT INTO t VALUES (1)\")"}},
         {"the one on-demand import of a library package; a constant through a static import",
@@ -137,7 +137,7 @@ TEST(JavaFrontEnd, ReceiverTypes) {
          {"import org.springframework.jdbc.object.MappingSqlQuery;\n"
           "class Q extends MappingSqlQuery<String> { Q() { super(ds, \"SELECT name FROM users\"); setSql(\"SELECT 6\"); } }"},
          {"<init> [org.springframework.jdbc.object.MappingSqlQuery] @2 (ds, \"SELECT name FROM users\")",
-          "setSql [org.springframework.jdbc.object.MappingSqlQuery] @2 (\"SELECT 6\")"}},
+          "setSql [org.springframework.jdbc.object.MappingSqlQuery] @2 target=this (\"SELECT 6\")"}},
     });
 }
 
@@ -146,23 +146,23 @@ TEST(JavaFrontEnd, ConstantValues) {
         {"literals, text blocks, escapes and concatenations of strings, chars and numbers",
          {"class A { void m() { f(\"a\\tb\"); f(\"\"\"\n    SELECT *\n      FROM t\n    \"\"\"); f(\"x\" + 'y' + 1);"
           " f(1 + 2 + \"z\"); } }"},
-         {"f [A] @1 (\"a\tb\")", "f [A] @1 (\"SELECT *\n  FROM t\n\")", "f [A] @4 (\"xy1\")", "f [A] @4 (\"3z\")"}},
+         {"f [A] @1 target=this (\"a\tb\")", "f [A] @1 target=this (\"SELECT *\n  FROM t\n\")", "f [A] @4 target=this (\"xy1\")", "f [A] @4 target=this (\"3z\")"}},
         {"static final fields here, in another class and through an interface",
          {"class A implements Q { static final String T = \"orders\"; static final int N = 5;\n"
           " void m() { f(\"SELECT * FROM \" + T + \" LIMIT \" + N); f(Sql.FIND); f(BASE); } }",
           "class Sql { static final String FIND = \"SELECT * FROM \" + Names.USERS; }",
           "interface Names { String USERS = \"users\"; }", "interface Q { String BASE = \"SELECT 1\"; }"},
-         {"f [A] @2 (\"SELECT * FROM orders LIMIT 5\")", "f [A] @2 (\"SELECT * FROM users\")", "f [A] @2 (\"SELECT 1\")"}},
+         {"f [A] @2 target=this (\"SELECT * FROM orders LIMIT 5\")", "f [A] @2 target=this (\"SELECT * FROM users\")", "f [A] @2 target=this (\"SELECT 1\")"}},
         {"effectively final locals fold; assigned ones and non-final fields show their source",
          {"class A { String v = \"x\"; void m(int id) { String s = \"SELECT * FROM a WHERE id = \" + id;\n f(s);\n"
           " String r = \"SELECT 1\"; r = r + \" WHERE 1\"; f(r); f(v); } }"},
-         {"f [A] @2 (\"SELECT * FROM a WHERE id = ?\")", "f [A] @3 (r)", "f [A] @3 (v)"}},
+         {"f [A] @2 target=this (\"SELECT * FROM a WHERE id = ?\")", "f [A] @3 target=this (r)", "f [A] @3 target=this (v)"}},
         {"unknown parts become one placeholder each",
          {"class A { void m(String t, String c) { f(\"SELECT \" + c + \" FROM \" + t + \" WHERE a = \" + x() + y); } }"},
-         {"x [A] @1", "f [A] @1 (\"SELECT ? FROM ? WHERE a = ?\")"}},
+         {"x [A] @1 target=this", "f [A] @1 target=this (\"SELECT ? FROM ? WHERE a = ?\")"}},
         {"a constant that names itself is no constant",
          {"class A { static final String X = Y + \"a\"; static final String Y = X + \"b\"; void m() { f(Y); } }"},
-         {"f [A] @1 (\"?b\")"}},
+         {"f [A] @1 target=this (\"?b\")"}},
     });
 }
 
@@ -170,18 +170,18 @@ TEST(JavaFrontEnd, EvaluationOrderAndContainers) {
     runCases({
         {"inner calls first, the receiver's chain before the call",
          {"class A { void m() { a.b(c.d(), e()); x.f().g(h()); } }"},
-         {"d [] @1 target=c", "e [A] @1", "b [] @1 target=a (c.d(), e())", "f [] @1 target=x", "h [A] @1",
+         {"d [] @1 target=c", "e [A] @1 target=this", "b [] @1 target=a (c.d(), e())", "f [] @1 target=x", "h [A] @1 target=this",
           "g [] @1 target=x.f() (h())"}},
         {"switch expression arms, an enum constant's arguments and body",
          {"enum E { A(q(\"x\")) { void f() { g(); } }; E(String s) {}\n"
           " void m(int k) { int v = switch (k) { case 1 -> one(); default -> { yield two(); } }; } }"},
-         {"q [E] @1 (\"x\")", "<init> [E] @1 (q(\"x\"))", "class@1{g [E] @1}", "one [E] @2", "two [E] @2"}},
+         {"q [E] @1 target=this (\"x\")", "<init> [E] @1 (q(\"x\"))", "class@1{g [E] @1 target=this}", "one [E] @2 target=this", "two [E] @2 target=this"}},
         {"an anonymous class body holds its own calls",
          {"import java.sql.*;\nclass A { void m(Connection c) { run(new Runnable() { public void run() {\n"
           " c.createStatement().execute(\"SELECT 7\"); } }); } }"},
          {"<init> [java.lang.Runnable] @2", "class@2{createStatement [java.sql.Connection] @3 target=c; "
                                             "execute [java.sql.Statement] @3 target=c.createStatement() (\"SELECT 7\")}",
-          "run [A] @2 (new Runnable() { public void run() {\n c.createStatement().execute(\"SELECT 7\"); } })"}},
+          "run [A] @2 target=this (new Runnable() { public void run() {\n c.createStatement().execute(\"SELECT 7\"); } })"}},
     });
 }
 
@@ -258,7 +258,7 @@ TEST(JavaFrontEnd, HostileInputNeitherCrashesNorOverflows) {
     std::string big = "class A { static final String S = \"\"";
     for (int i = 0; i < 20000; ++i) big += " + \"a\"";
     big += "; void m() { f(S); } }";
-    EXPECT_EQ(nodes({big}), (std::vector<std::string>{"f [A] @1 (\"" + std::string(20000, 'a') + "\")"}));
+    EXPECT_EQ(nodes({big}), (std::vector<std::string>{"f [A] @1 target=this (\"" + std::string(20000, 'a') + "\")"}));
 
     std::string huge = "class A {\n";
     std::size_t methods = 0;
