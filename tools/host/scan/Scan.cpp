@@ -10,6 +10,10 @@
 #include <stdexcept>
 #include <thread>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "tools/host/scan/ModelBuild.h"
 #include "tools/host/scan/SourceRead.h"
 #include "tools/host/scan/Walk.h"
@@ -22,6 +26,7 @@ using frontend::FrontEnd;
 using frontend::Unit;
 
 constexpr std::size_t kProgressSteps = 10;
+constexpr std::size_t kTrimEveryFiles = 1000;
 constexpr const char* kSyntaxErrors = "syntax errors; the parser recovered and the file was scanned, some statements may be missing";
 
 // One file's way through the scan. Written by one worker at a time; the
@@ -33,6 +38,16 @@ struct FileWork {
     bool syntaxErrors = false;
     ProgramModel part;  // the file's statements, flattened on the worker, until they are joined
 };
+
+// The front ends' units of files already translated are many small blocks
+// that glibc keeps mapped, while the model grows in large fresh ones: handing
+// the free pages back as the scan goes keeps the peak near the larger of the
+// two instead of their sum (a quarter less over the JDK's sources).
+void returnFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 // Runs task(i) for every i < count on `threads` threads (the caller's own when
 // it is 1), each taking the next index as it becomes free.
@@ -209,6 +224,7 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
         while (joined < files.size() && done[joined]) {
             join(joined++);
             progress.at(joined, "scanned", summary.statements, true);
+            if (joined % kTrimEveryFiles == 0) returnFreedMemory();
         }
     });
 }
