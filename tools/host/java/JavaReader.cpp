@@ -36,6 +36,7 @@ enum class K : std::uint8_t {
     kParenthesized, kString, kChar, kInteger, kFloat, kTrue, kFalse, kNull, kThis, kSuper, kIdentifier,
     kFieldAccess, kMethodInvocation, kObjectCreation, kArgumentList, kBinary, kAssignment, kUpdate, kCast,
     kTernary, kLambda, kInstanceof, kMethodReference, kAnnotation, kMarkerAnnotation,
+    kPattern, kTypePattern, kGuard,
 };
 
 constexpr std::pair<std::string_view, K> kNamedTypes[] = {
@@ -79,6 +80,7 @@ constexpr std::pair<std::string_view, K> kNamedTypes[] = {
     {"cast_expression", K::kCast}, {"ternary_expression", K::kTernary}, {"lambda_expression", K::kLambda},
     {"instanceof_expression", K::kInstanceof}, {"method_reference", K::kMethodReference},
     {"annotation", K::kAnnotation}, {"marker_annotation", K::kMarkerAnnotation},
+    {"pattern", K::kPattern}, {"type_pattern", K::kTypePattern}, {"guard", K::kGuard},
 };
 
 // The file header as a pattern: the package and each import with its
@@ -580,10 +582,34 @@ private:
         eachChild(block, [&](TSNode arm, TSFieldId) {
             const std::size_t mark = scope_.size();
             eachChild(arm, [&](TSNode c, TSFieldId) {
-                if (kind(c) != K::kSwitchLabel) body(c);
+                if (kind(c) == K::kSwitchLabel) switchLabel(c);
+                else body(c);
             });
             scope_.resize(mark);
         });
+    }
+    // `case Type name when guard`: the pattern declares a local for the arm;
+    // the guard's calls are a statement of their own, evaluated before the arm.
+    void switchLabel(TSNode label) {
+        eachChild(label, [&](TSNode c, TSFieldId) {
+            const K k = kind(c);
+            if (k == K::kPattern) {
+                const TSNode inner = firstChild(c);
+                if (kind(inner) == K::kTypePattern) typePattern(inner);
+            } else if (k == K::kTypePattern) {
+                typePattern(c);
+            } else if (k == K::kGuard) {
+                emit(frontend::kOtherStatement, c, [&] { exprChildren(c); });
+            }
+        });
+    }
+    void typePattern(TSNode p) {
+        TSNode type{}, name{};
+        eachChild(p, [&](TSNode c, TSFieldId) {
+            if (kind(c) == K::kIdentifier) name = c;
+            else if (ts_node_is_null(type)) type = c;
+        });
+        if (!ts_node_is_null(name)) declare(source(name), typeSym(type), kNoSym);
     }
 
     // -- classes -------------------------------------------------------------

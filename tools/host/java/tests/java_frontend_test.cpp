@@ -126,6 +126,10 @@ TEST(JavaFrontEnd, ReceiverTypes) {
          {"execute [java.sql.Statement] @4 target=st (\"SELECT 11\")", "getConnection [java.sql.DriverManager] @4 target=this (u)",
           "nativeSQL [java.sql.Connection] @5 target=c (\"n\")",
           "addBatch [java.sql.Statement] @5 target=((Statement) o) (\"INSERT INTO t VALUES (1)\")"}},
+        {"a switch pattern's variable, in its guard and its arm",
+         {"import java.sql.*;\nclass A { void m(Object o) { switch (o) {\n"
+          " case Statement s when s.isClosed() -> s.execute(\"SELECT 12\"); default -> {} } } }"},
+         {"isClosed [java.sql.Statement] @3 target=s", "execute [java.sql.Statement] @3 target=s (\"SELECT 12\")"}},
         {"the one on-demand import of a library package; a constant through a static import",
          {"import org.springframework.jdbc.object.*;\nimport static shop.Sql.ALL;\nclass A { void m() { new SqlUpdate(ds, ALL); } }",
           "package shop;\npublic class Sql { public static final String ALL = \"DELETE FROM carts\"; }"},
