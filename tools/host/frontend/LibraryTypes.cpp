@@ -68,10 +68,34 @@ constexpr Row kRows[] = {
      {"android.database.sqlite", "SQLiteDatabase"}},
 };
 
+// Callbacks: the first parameter's type of a lambda passed to `method`.
+constexpr Row kCallbacks[] = {
+    // Java
+    {"java", {"org.jdbi.v3.core", "Jdbi"}, "withHandle", {"org.jdbi.v3.core", "Handle"}},
+    {"java", {"org.jdbi.v3.core", "Jdbi"}, "useHandle", {"org.jdbi.v3.core", "Handle"}},
+    {"java", {"org.jdbi.v3.core", "Jdbi"}, "inTransaction", {"org.jdbi.v3.core", "Handle"}},
+    {"java", {"org.jdbi.v3.core", "Jdbi"}, "useTransaction", {"org.jdbi.v3.core", "Handle"}},
+    {"java", {"org.hibernate", "SessionFactory"}, "inSession", {"org.hibernate", "Session"}},
+    {"java", {"org.hibernate", "SessionFactory"}, "inTransaction", {"org.hibernate", "Session"}},
+    {"java", {"org.hibernate", "SessionFactory"}, "fromSession", {"org.hibernate", "Session"}},
+    {"java", {"org.hibernate", "SessionFactory"}, "fromTransaction", {"org.hibernate", "Session"}},
+    {"java", {"org.hibernate", "Session"}, "doWork", {"java.sql", "Connection"}},
+    {"java", {"org.hibernate", "Session"}, "doReturningWork", {"java.sql", "Connection"}},
+};
+
 }  // namespace
 
 std::optional<TypeName> libraryReturnType(std::string_view language, TypeName owner, std::string_view method) {
     for (const Row& r : kRows) {
+        if (r.language == language && r.method == method && r.owner.package == owner.package &&
+            r.owner.className == owner.className)
+            return r.returns;
+    }
+    return std::nullopt;
+}
+
+std::optional<TypeName> libraryCallbackParameter(std::string_view language, TypeName owner, std::string_view method) {
+    for (const Row& r : kCallbacks) {
         if (r.language == language && r.method == method && r.owner.package == owner.package &&
             r.owner.className == owner.className)
             return r.returns;

@@ -413,6 +413,12 @@ void Program::resolveCall(const JavaUnit& unit, std::int32_t cls, const Resolved
     }
 }
 
+TypeRef Program::callbackParameter(const TypeRef& owner, const std::string& method) const {
+    const auto r = frontend::libraryCallbackParameter(kJava, {owner.package, owner.className}, method);
+    if (!r) return {};
+    return named(std::string(r->package), std::string(r->className));
+}
+
 // -- symbols --------------------------------------------------------------------
 
 const Resolved& Resolver::get(std::int32_t sym) {
@@ -516,6 +522,11 @@ Resolved Resolver::compute(const Sym& sym) {
             break;
         }
         case SymKind::kNew: r.type = get(s.a).type; break;
+        case SymKind::kCallbackParameter: {
+            const Resolved& call = get(s.a);
+            r.type = program_.callbackParameter(call.owner, std::string(unit_.text(unit_.syms[static_cast<std::size_t>(s.a)].text)));
+            break;
+        }
         case SymKind::kCast: {
             r.type = get(s.a).type;
             if (s.b != kNoSym) r.value = get(s.b).value;

@@ -71,6 +71,8 @@ public:
     // type it resolves on and its return type.
     void resolveCall(const JavaUnit& unit, std::int32_t cls, const Resolved* receiver, const std::string& method,
                      Resolved& into) const;
+    // The first parameter of a lambda passed to `method` resolved on `owner`.
+    TypeRef callbackParameter(const TypeRef& owner, const std::string& method) const;
 
 private:
     struct FieldInfo {

@@ -157,6 +157,7 @@ struct PendingLambda {
     TSNode parameters;
     TSNode body;
     std::int32_t cls;
+    std::int32_t call;  // the kCall it is an argument of, or kNoSym
 };
 
 class Reader {
@@ -189,6 +190,7 @@ private:
     std::vector<Node>* out_ = nullptr;                 // where the calls being walked go
     std::vector<PendingLambda>* pending_ = nullptr;    // block lambdas of the statement being built
     int flatten_ = 0;  // inside an anonymous class or a switch expression: statements give calls only
+    std::int32_t lambdaOf_ = kNoSym;  // the call whose argument is the lambda about to be walked
     std::int32_t noType_ = kNoSym;
 
     // -- the tree ------------------------------------------------------------
@@ -403,7 +405,7 @@ private:
         const std::size_t mark = scope_.size();
         const std::int32_t savedCls = cls_;
         cls_ = p.cls;
-        lambdaParameters(p.parameters);
+        lambdaParameters(p.parameters, p.call);
         blockStatements(p.body);
         cls_ = savedCls;
         scope_.resize(mark);
@@ -745,13 +747,21 @@ private:
             }
         });
     }
-    void lambdaParameters(TSNode params) {
+    // An untyped parameter has no type, unless the library table knows what
+    // the call that the lambda is passed to gives its first parameter.
+    void lambdaParameters(TSNode params, std::int32_t call) {
         if (ts_node_is_null(params)) return;
+        const std::int32_t first = call == kNoSym ? kNoSym : sym(SymKind::kCallbackParameter, call);
         switch (kind(params)) {
-            case K::kIdentifier: declare(source(params), kNoSym, kNoSym); break;
-            case K::kInferredParameters:
-                eachChild(params, [&](TSNode p, TSFieldId) { declare(source(p), kNoSym, kNoSym); });
+            case K::kIdentifier: declare(source(params), first, kNoSym); break;
+            case K::kInferredParameters: {
+                bool isFirst = true;
+                eachChild(params, [&](TSNode p, TSFieldId) {
+                    declare(source(p), isFirst ? first : kNoSym, kNoSym);
+                    isFirst = false;
+                });
                 break;
+            }
             case K::kFormalParameters: formalParameters(params); break;
             default: break;
         }
@@ -778,11 +788,13 @@ private:
         return call;
     }
     // Walks the arguments in order (their calls go first) and adds their nodes.
-    std::vector<std::int32_t> arguments(TSNode list, std::vector<Node>& into) {
+    std::vector<std::int32_t> arguments(TSNode list, std::vector<Node>& into, std::int32_t call = kNoSym) {
         std::vector<std::int32_t> syms;
         if (ts_node_is_null(list)) return syms;
         eachChild(list, [&](TSNode a, TSFieldId) {
+            lambdaOf_ = kind(a) == K::kLambda ? call : kNoSym;
             syms.push_back(expr(a, true));
+            lambdaOf_ = kNoSym;
             Node arg;
             switch (kind(a)) {
                 case K::kIdentifier: arg.kind = frontend::kNameNode; break;
@@ -958,7 +970,7 @@ private:
         const std::int32_t self = sym(SymKind::kCall, receiver, cls_);
         unit_.syms[static_cast<std::size_t>(self)].text = call.text;  // one copy of the name serves both
         std::vector<Node> argNodes;
-        std::vector<std::int32_t> argSyms = arguments(f.get(g_.fArguments), argNodes);
+        std::vector<std::int32_t> argSyms = arguments(f.get(g_.fArguments), argNodes, self);
         finishCall(call, argNodes, Fixup{Fixup::kMethod, self, kNoClass}, argSyms);
         return self;
     }
@@ -1015,16 +1027,18 @@ private:
         return sym(SymKind::kConcat, first, static_cast<std::int32_t>(parts.size()));
     }
     void lambda(TSNode n) {
+        const std::int32_t call = lambdaOf_;
+        lambdaOf_ = kNoSym;
         const TSNode params = field(n, g_.fParameters);
         const TSNode b = field(n, g_.fBody);
         if (ts_node_is_null(b)) return;
         if (kind(b) == K::kBlock) {
             if (!flatten_ && pending_) {
-                pending_->push_back(PendingLambda{params, b, cls_});
+                pending_->push_back(PendingLambda{params, b, cls_, call});
                 return;
             }
             const std::size_t mark = scope_.size();
-            lambdaParameters(params);
+            lambdaParameters(params, call);
             blockStatements(b);
             scope_.resize(mark);
             return;
@@ -1034,7 +1048,7 @@ private:
         box.subkind = frontend::kFunctionBody;
         position(n, box.line, box.column);
         const std::size_t mark = scope_.size();
-        lambdaParameters(params);
+        lambdaParameters(params, call);
         std::vector<Node> children;
         std::vector<Node>* savedOut = out_;
         out_ = &children;

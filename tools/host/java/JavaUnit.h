@@ -35,6 +35,7 @@ enum class SymKind : std::uint8_t {
     kCall,     // text: method name; a: receiver symbol or kNoSym; b: the class it appears in
     kNew,      // a: the created type's kType symbol
     kCast,     // a: the kType symbol; b: the operand's symbol
+    kCallbackParameter,  // the first parameter of a lambda passed to the kCall a
 };
 
 enum LiteralType : std::int32_t { kStringLiteral, kCharLiteral, kIntegerLiteral, kOtherLiteral };
