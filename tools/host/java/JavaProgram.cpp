@@ -88,13 +88,20 @@ void Program::link(const std::vector<JavaUnit*>& units) {
             }
         }
     }
-    // Types first: they depend on names only, never on fields or methods.
+    // Types first: they depend on names only, never on fields or methods, so
+    // they resolve directly, without a Resolver's memo.
+    auto typeOf = [this](const JavaUnit& u, std::int32_t sym) {
+        if (sym == kNoSym) return TypeRef{};
+        const Sym& s = u.syms[static_cast<std::size_t>(sym)];
+        if (s.kind == SymKind::kThis) return classRef(globalClass(u, s.a));  // an enum constant's body
+        if (s.kind != SymKind::kType) return TypeRef{};
+        return resolveType(u, globalClass(u, s.a), std::string(u.text(s.text)));
+    };
     for (std::size_t id = 0; id < classes_.size(); ++id) {
         ClassInfo& c = classes_[id];
         const ClassDecl& d = c.unit->classes[static_cast<std::size_t>(c.local)];
-        Resolver& r = linkResolver(*c.unit);
-        if (d.super != kNoSym) c.super = r.get(d.super).type;
-        for (std::int32_t i : d.interfaces) c.interfaces.push_back(r.get(i).type);
+        c.super = typeOf(*c.unit, d.super);
+        for (std::int32_t i : d.interfaces) c.interfaces.push_back(typeOf(*c.unit, i));
         for (const FieldDecl& f : d.fields) {
             if (c.fields.count(f.name)) continue;
             FieldInfo info;
@@ -105,7 +112,7 @@ void Program::link(const std::vector<JavaUnit*>& units) {
             fields_.push_back(std::move(info));
         }
         for (const MethodDecl& m : d.methods)
-            if (!c.methods.count(m.name)) c.methods.emplace(m.name, m.returns == kNoSym ? TypeRef{} : r.get(m.returns).type);
+            if (!c.methods.count(m.name)) c.methods.emplace(m.name, typeOf(*c.unit, m.returns));
     }
     // Then every field's type and constant, which may name other classes' constants.
     for (std::size_t i = 0; i < fields_.size(); ++i) field(static_cast<std::int32_t>(i));
@@ -126,9 +133,12 @@ const Program::FieldInfo& Program::field(std::int32_t id) const {
     if (f.state != 0 || linked_ || linkDepth_ > kMaxResolveDepth) return f;
     f.state = 1;
     ++linkDepth_;
-    Resolver& r = linkResolver(*f.unit);
-    TypeRef type = f.typeSym == kNoSym ? TypeRef{} : r.get(f.typeSym).type;
-    Value value = f.constantSym == kNoSym ? Value{} : r.get(f.constantSym).value;
+    TypeRef type;
+    if (f.typeSym != kNoSym) {
+        const Sym& s = f.unit->syms[static_cast<std::size_t>(f.typeSym)];
+        type = resolveType(*f.unit, globalClass(*f.unit, s.a), std::string(f.unit->text(s.text)));
+    }
+    Value value = f.constantSym == kNoSym ? Value{} : linkResolver(*f.unit).get(f.constantSym).value;
     --linkDepth_;
     FieldInfo& done = fields_[static_cast<std::size_t>(id)];
     done.type = std::move(type);

@@ -1084,6 +1084,15 @@ std::unique_ptr<JavaUnit> readJava(const frontend::SourceFile& file) {
             reader.program(root);
         }
         ts_tree_delete(tree);
+        // Every file's unit waits for link at once: the vectors' growth slack
+        // would be two fifths of their memory.
+        unit->syms.shrink_to_fit();
+        unit->parts.shrink_to_fit();
+        unit->locals.shrink_to_fit();
+        unit->fixups.shrink_to_fit();
+        unit->nodes.shrink_to_fit();
+        unit->statements.shrink_to_fit();
+        unit->pool.shrink_to_fit();
     }
     return unit;
 }
