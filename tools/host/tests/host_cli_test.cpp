@@ -226,6 +226,16 @@ TEST_F(HostCli, TablesFoundThroughACallStandAtTheirArgumentsLine) {
     EXPECT_EQ(tables[1]["line"], 10);
 }
 
+TEST_F(HostCli, LongScansShowProgress) {
+    constexpr int kFiles = 1001;
+    for (int i = 0; i < kFiles; ++i) write("db/" + std::to_string(i) + ".sql", "SELECT 1;\n");
+    const HostRun r = run("'" + (dir_ / "db").string() + "'");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("virodu-host: read 101 of 1001 files\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("virodu-host: scanned 202 of 1001 files, 202 statements\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("virodu-host: scanned 1001 of 1001 files, 1001 statements\n"), std::string::npos) << r.err;
+}
+
 TEST_F(HostCli, LargeModelsShowProgress) {
     std::string json = R"({"version": 1, "statements": [)";
     constexpr int kStatements = 10001;
