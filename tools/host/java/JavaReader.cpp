@@ -942,7 +942,7 @@ private:
         const TSNode object = f.get(g_.fObject);
         const TSNode name = f.get(g_.fName);
         std::int32_t receiver = kNoSym;
-        std::int32_t target = -1;
+        std::int32_t target = kNoTarget;
         if (!ts_node_is_null(object)) {
             receiver = expr(object, true);
             Node t;
@@ -954,19 +954,10 @@ private:
         }
         const std::string_view method = ts_node_is_null(name) ? std::string_view() : source(name);
         Node call = callNode(method, ts_node_is_null(name) ? n : name);
-        if (target < 0) {
-            // An unqualified call designates `this`: a rule on the target (a
-            // commit, an append) then finds a node, never a null one, which
-            // would stop the plug-in's run.
-            Node t;
-            t.kind = frontend::kNameNode;
-            t.text = unit_.keep("this");
-            t.line = call.line;
-            t.column = call.column;
-            target = static_cast<std::int32_t>(unit_.nodes.size());
-            unit_.nodes.push_back(t);
-        }
-        call.target = target;
+        // An unqualified call designates `this`: a rule on the target (a
+        // commit, an append) then finds a node, never a null one, which would
+        // stop the plug-in's run.
+        call.target = target == kNoTarget ? kThisTarget : target;
         const std::int32_t self = sym(SymKind::kCall, receiver, cls_);
         unit_.syms[static_cast<std::size_t>(self)].text = call.text;  // one copy of the name serves both
         std::vector<Node> argNodes;

@@ -39,7 +39,15 @@ private:
         if (p.kind == frontend::kContainerNode) {
             list(p.first, p.count, n.children);
         } else if (p.kind == frontend::kCallNode) {
-            if (p.target >= 0) n.target = std::make_unique<frontend::Node>(plain(unit_.nodes[static_cast<std::size_t>(p.target)]));
+            if (p.target >= 0) {
+                n.target = std::make_unique<frontend::Node>(plain(unit_.nodes[static_cast<std::size_t>(p.target)]));
+            } else if (p.target == kThisTarget) {
+                n.target = std::make_unique<frontend::Node>();
+                n.target->kind = frontend::kNameNode;
+                n.target->text = "this";
+                n.target->line = p.line;
+                n.target->column = p.column;
+            }
             call(n);
             n.arguments.reserve(p.count);
             for (std::uint32_t i = p.first; i < p.first + p.count; ++i) {

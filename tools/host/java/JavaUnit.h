@@ -53,6 +53,11 @@ struct Sym {
     Text text;
 };
 
+constexpr std::int32_t kNoTarget = -1;
+// An unqualified call's implicit `this`, at the call's own position: kept as a
+// mark, not as a node, for it is a third of all targets.
+constexpr std::int32_t kThisTarget = -2;
+
 // A model node as read keeps it until translate: flat, its text in the pool,
 // its children (a container's) or arguments (a call's) a run of
 // JavaUnit::nodes. A tenth of a frontend::Node's size, which matters when
@@ -65,7 +70,7 @@ struct PendingNode {
     std::int32_t column = 0;
     std::uint32_t first = 0;  // the run of children or arguments
     std::uint32_t count = 0;
-    std::int32_t target = -1;  // index into JavaUnit::nodes, or -1
+    std::int32_t target = kNoTarget;  // index into JavaUnit::nodes, kNoTarget or kThisTarget
 };
 
 struct PendingStatement {
