@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "host/IReport.h"
@@ -174,6 +175,18 @@ int buildProgram(const Options& options, host::ProgramModel& model, host::scan::
         } else {
             return badInput(path + ": neither a model (.json) nor a source file that this host reads (try --help)");
         }
+    }
+    // A file reached through two PATHs (a folder and a file in it, or the same
+    // folder twice) is one file of the program: the first PATH names it.
+    if (options.paths.size() > 1) {
+        std::unordered_set<std::string> seen;
+        std::vector<host::scan::SourcePath> unique;
+        for (host::scan::SourcePath& f : files) {
+            std::error_code ec;
+            const fs::path real = fs::canonical(f.path, ec);
+            if (seen.insert(ec ? f.path.string() : real.string()).second) unique.push_back(std::move(f));
+        }
+        files = std::move(unique);
     }
     for (const host::ProgramModel& m : models) host::scan::appendModel(model, m);
     host::scan::ScanOptions scanOptions;

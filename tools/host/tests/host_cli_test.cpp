@@ -121,6 +121,11 @@ TEST_F(HostCli, ScanWarningsGoToStderrAndTheReportAndDoNotFailTheRun) {
     EXPECT_NE(r.out.find("Scanned 3 files into 2 statements: 3 warnings, 0 files with syntax errors, 1 skipped\n"),
               std::string::npos) << r.out;
 
+    // A file that two PATHs reach is one file of the program.
+    const HostRun twice = run("'" + (dir_ / "src").string() + "' '" + (dir_ / "src" / "a.sql").string() + "' '" +
+                              (dir_ / "src").string() + "'");
+    EXPECT_NE(twice.out.find("Summary: 1 table reference in 1 statement,"), std::string::npos) << twice.out;
+
     const HostRun none = run("'" + empty + "'");
     EXPECT_EQ(none.status, 0);
     EXPECT_EQ(none.out.substr(0, 18), "Tables:\n  (none)\n\n");
