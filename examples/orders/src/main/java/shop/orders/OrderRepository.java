@@ -35,6 +35,12 @@ public class OrderRepository {
             (rs, row) -> new Customer(rs.getLong("id"), rs.getString("email")));
     }
 
+    public List<Long> customersOf(List<Long> orderIds) {
+        return orderIds.stream()
+            .map(id -> jdbc.queryForObject("SELECT customer_id FROM orders WHERE id = ?", Long.class, id))
+            .toList();
+    }
+
     public void changeQuantity(long orderId, String sku, int qty) {
         this.jdbc.update("UPDATE order_items SET quantity = ? WHERE order_id = ? AND sku = ?", qty, orderId, sku);
     }

@@ -7,17 +7,20 @@ import java.util.List;
 import java.util.concurrent.Executor;
 
 import jakarta.persistence.EntityManager;
+import org.springframework.jdbc.core.JdbcTemplate;
 
 /** The service: opens its own connection for the nightly job, and asks JPA for reports. */
 public class OrderService {
     private final EntityManager em;
     private final Executor executor;
     private final OrderRepository repository;
+    private final JdbcTemplate jdbc;
 
-    public OrderService(EntityManager em, Executor executor, OrderRepository repository) {
+    public OrderService(EntityManager em, Executor executor, OrderRepository repository, JdbcTemplate jdbc) {
         this.em = em;
         this.executor = executor;
         this.repository = repository;
+        this.jdbc = jdbc;
     }
 
     public Connection nightlyConnection(String user, String password) throws SQLException {
@@ -43,6 +46,7 @@ public class OrderService {
             @Override
             public void run() {
                 repository.dropStaleCarts();
+                jdbc.update("DELETE FROM sessions WHERE expires_at < now()");
             }
         });
     }

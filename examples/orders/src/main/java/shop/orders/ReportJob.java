@@ -16,6 +16,11 @@ public class ReportJob {
         }
     }
 
+    public boolean anyShipped(Connection connection) throws SQLException {
+        // The receiver is the result of a chained call: Connection.createStatement gives a Statement.
+        return connection.createStatement().executeQuery("SELECT 1 FROM shipments LIMIT 1").next();
+    }
+
     public void lowStock(Connection connection) throws SQLException {
         // "orders" here is the common table expression, and reported once as the table it reads.
         String sql = """
