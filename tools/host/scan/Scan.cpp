@@ -27,6 +27,11 @@ using frontend::Unit;
 
 constexpr std::size_t kProgressSteps = 10;
 constexpr std::size_t kTrimEveryFiles = 1000;
+// Generous bounds of the model's size per byte of source (the JDK's sources
+// give a node per 105 bytes, a statement per 200 and a byte of text per 5).
+constexpr std::size_t kSourceBytesPerNode = 32;
+constexpr std::size_t kSourceBytesPerStatement = 64;
+constexpr std::size_t kSourceBytesPerText = 2;
 constexpr const char* kSyntaxErrors = "syntax errors; the parser recovered and the file was scanned, some statements may be missing";
 
 // One file's way through the scan. Written by one worker at a time; the
@@ -34,6 +39,7 @@ constexpr const char* kSyntaxErrors = "syntax errors; the parser recovered and t
 struct FileWork {
     std::vector<std::unique_ptr<Unit>> units;  // per front end, in registry order; null where none
     std::vector<ScanWarning> warnings;
+    std::size_t bytes = 0;
     bool skipped = false;
     bool syntaxErrors = false;
     ProgramModel part;  // the file's statements, flattened on the worker, until they are joined
@@ -149,6 +155,7 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
             w.skipped = true;
             w.warnings.push_back(ScanWarning{files[i].shown, failure.line, failure.message});
         } else {
+            w.bytes = text->size();
             const frontend::SourceFile source{files[i].shown, std::move(*text)};
             for (std::size_t f = 0; f < frontEnds.size(); ++f) {
                 if (!frontEnds[f]->accepts(extension)) continue;
@@ -170,6 +177,14 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
             if (w.units[f]) units.push_back(w.units[f].get());
         if (!units.empty()) frontEnds[f]->link(units);
     }
+
+    // A vector that doubles holds its old and new blocks at once, the peak of
+    // the scan; room reserved ahead is only address space until it is used.
+    std::size_t bytes = 0;
+    for (const FileWork& w : work) bytes += w.bytes;
+    model.nodes.reserve(model.nodes.size() + bytes / kSourceBytesPerNode);
+    model.statements.reserve(model.statements.size() + bytes / kSourceBytesPerStatement);
+    model.pool.reserve(model.pool.size() + bytes / kSourceBytesPerText);
 
     // Translate and flatten on the workers; join in file order as soon as a
     // file's predecessors are joined, so that finished files do not pile up.
