@@ -118,6 +118,11 @@ void Program::link(const std::vector<JavaUnit*>& units) {
     for (std::size_t i = 0; i < fields_.size(); ++i) field(static_cast<std::int32_t>(i));
     linkResolvers_.clear();
     linked_ = true;
+    // The declarations now live here; the units keep only what translate reads.
+    for (JavaUnit* u : units) {
+        u->classes = {};
+        u->imports = {};
+    }
 }
 
 Resolver& Program::linkResolver(JavaUnit& unit) const {

@@ -639,7 +639,7 @@ private:
             Node call = callNode("<init>", field(n, g_.fName));
             std::vector<Node> argNodes;
             std::vector<std::int32_t> argSyms = arguments(args, argNodes);
-            finishCall(call, argNodes, Fixup{Fixup::kThisConstructor, kNoSym, cls_}, argSyms);
+            finishCall(call, argNodes, Fixup{Fixup::kThisConstructor, cls_}, argSyms);
             if (!ts_node_is_null(b)) anonymousClass(b, sym(SymKind::kThis, cls_));
         });
     }
@@ -669,7 +669,8 @@ private:
                     break;
                 default: arg.kind = frontend::kExpressionNode; break;
             }
-            arg.text = capped(a);
+            // A string literal's value always replaces its source in translate.
+            if (kind(a) != K::kString) arg.text = capped(a);
             position(a, arg.line, arg.column);
             into.push_back(arg);
         });
@@ -677,7 +678,7 @@ private:
     }
     void finishCall(Node call, std::vector<Node>& args, Fixup fix, const std::vector<std::int32_t>& argSyms) {
         unit_.fixups.push_back(fix);
-        for (std::int32_t s : argSyms) unit_.fixups.push_back(Fixup{Fixup::kArgument, s, kNoClass});
+        for (std::int32_t s : argSyms) unit_.fixups.push_back(Fixup{Fixup::kArgument, s});
         std::tie(call.first, call.count) = run(args);
         if (out_) out_->push_back(call);
     }
@@ -689,7 +690,7 @@ private:
         std::vector<Node> argNodes;
         std::vector<std::int32_t> argSyms = arguments(field(n, g_.fArguments), argNodes);
         const bool isSuper = !ts_node_is_null(ctor) && kind(ctor) == K::kSuper;
-        finishCall(call, argNodes, Fixup{isSuper ? Fixup::kSuperConstructor : Fixup::kThisConstructor, kNoSym, cls_},
+        finishCall(call, argNodes, Fixup{isSuper ? Fixup::kSuperConstructor : Fixup::kThisConstructor, cls_},
                    argSyms);
     }
     void anonymousClass(TSNode b, std::int32_t super) {
@@ -827,7 +828,7 @@ private:
         unit_.syms[static_cast<std::size_t>(self)].text = call.text;  // one copy of the name serves both
         std::vector<Node> argNodes;
         std::vector<std::int32_t> argSyms = arguments(f.get(g_.fArguments), argNodes, self);
-        finishCall(call, argNodes, Fixup{Fixup::kMethod, self, kNoClass}, argSyms);
+        finishCall(call, argNodes, Fixup{Fixup::kMethod, self}, argSyms);
         return self;
     }
     std::int32_t creation(TSNode n, bool want) {
@@ -843,7 +844,7 @@ private:
         Node call = callNode("<init>", hasType ? type : n);
         std::vector<Node> argNodes;
         std::vector<std::int32_t> argSyms = arguments(hasArgs ? args : TSNode{}, argNodes);
-        finishCall(call, argNodes, Fixup{Fixup::kConstructor, t, kNoClass}, argSyms);
+        finishCall(call, argNodes, Fixup{Fixup::kConstructor, t}, argSyms);
         if (hasBody) anonymousClass(classBodyNode, t);
         return want && t != kNoSym ? sym(SymKind::kNew, t) : kNoSym;
     }

@@ -65,10 +65,10 @@ private:
         if (!f) return;
         TypeRef owner;
         switch (f->kind) {
-            case Fixup::kMethod: owner = resolver_.get(f->sym).owner; break;
-            case Fixup::kConstructor: owner = resolver_.get(f->sym).type; break;
-            case Fixup::kSuperConstructor: owner = program_.superOf(program_.globalClass(unit_, f->cls)); break;
-            case Fixup::kThisConstructor: owner = program_.classRef(program_.globalClass(unit_, f->cls)); break;
+            case Fixup::kMethod: owner = resolver_.get(f->ref).owner; break;
+            case Fixup::kConstructor: owner = resolver_.get(f->ref).type; break;
+            case Fixup::kSuperConstructor: owner = program_.superOf(program_.globalClass(unit_, f->ref)); break;
+            case Fixup::kThisConstructor: owner = program_.classRef(program_.globalClass(unit_, f->ref)); break;
             case Fixup::kArgument: break;
         }
         n.package = std::move(owner.package);
@@ -76,8 +76,8 @@ private:
     }
     void argument(frontend::Node& a) {
         const Fixup* f = take();
-        if (!f || f->sym == kNoSym) return;
-        const Value& v = resolver_.get(f->sym).value;
+        if (!f || f->ref == kNoSym) return;
+        const Value& v = resolver_.get(f->ref).value;
         if (v.kind != Value::kString) return;
         if (auto text = v.text.value()) {
             a.kind = frontend::kLiteralNode;

@@ -63,8 +63,8 @@ constexpr std::int32_t kThisTarget = -2;
 // JavaUnit::nodes. A tenth of a frontend::Node's size, which matters when
 // every file's statements wait for link at once.
 struct PendingNode {
-    std::int32_t kind = 0;
-    std::int32_t subkind = 0;
+    std::int16_t kind = 0;     // every kind and subkind in ModelNumbers.h fits
+    std::int16_t subkind = 0;
     Text text;
     std::int32_t line = 0;
     std::int32_t column = 0;
@@ -120,15 +120,16 @@ struct Import {
 struct Fixup {
     enum Kind : std::uint8_t { kMethod, kConstructor, kSuperConstructor, kThisConstructor, kArgument };
     Kind kind;
-    std::int32_t sym = kNoSym;  // kMethod: the kCall; kConstructor: the kType; kArgument: its value
-    std::int32_t cls = kNoClass;  // the constructor calls' class
+    // kMethod: the kCall symbol; kConstructor: the kType symbol; kArgument:
+    // its value's symbol; kSuperConstructor and kThisConstructor: the class.
+    std::int32_t ref = kNoSym;
 };
 
 struct JavaUnit : frontend::Unit {
     std::string path;
     std::string package;
-    std::vector<Import> imports;
-    std::vector<ClassDecl> classes;
+    std::vector<Import> imports;      // until link, which keeps its own copy
+    std::vector<ClassDecl> classes;   // until link, likewise
     std::vector<Sym> syms;
     std::vector<std::int32_t> parts;  // kConcat operands
     std::vector<Local> locals;
