@@ -95,7 +95,7 @@ void Program::link(const std::vector<JavaUnit*>& units) {
         const Sym& s = u.syms[static_cast<std::size_t>(sym)];
         if (s.kind == SymKind::kThis) return classRef(globalClass(u, s.a));  // an enum constant's body
         if (s.kind != SymKind::kType) return TypeRef{};
-        return resolveType(u, globalClass(u, s.a), std::string(u.text(s.text)));
+        return resolveType(u, globalClass(u, s.a), std::string(u.text(s.text())));
     };
     for (std::size_t id = 0; id < classes_.size(); ++id) {
         ClassInfo& c = classes_[id];
@@ -141,7 +141,7 @@ const Program::FieldInfo& Program::field(std::int32_t id) const {
     TypeRef type;
     if (f.typeSym != kNoSym) {
         const Sym& s = f.unit->syms[static_cast<std::size_t>(f.typeSym)];
-        type = resolveType(*f.unit, globalClass(*f.unit, s.a), std::string(f.unit->text(s.text)));
+        type = resolveType(*f.unit, globalClass(*f.unit, s.a), std::string(f.unit->text(s.text())));
     }
     Value value = f.constantSym == kNoSym ? Value{} : linkResolver(*f.unit).get(f.constantSym).value;
     --linkDepth_;
@@ -485,7 +485,7 @@ Resolved Resolver::compute(const Sym& sym) {
         SymKind kind;
         std::int32_t a, b;
         std::string text;
-    } const s{sym.kind, sym.a, sym.b, std::string(unit_.text(sym.text))};
+    } const s{sym.kind, sym.a, sym.b, std::string(unit_.text(sym.text()))};
     const std::int32_t base = unit_.classBase;
     auto cls = [&](std::int32_t local) { return local == kNoClass ? kNoClass : base + local; };
     switch (s.kind) {
@@ -539,7 +539,7 @@ Resolved Resolver::compute(const Sym& sym) {
         case SymKind::kNew: r.type = get(s.a).type; break;
         case SymKind::kCallbackParameter: {
             const Resolved& call = get(s.a);
-            r.type = program_.callbackParameter(call.owner, std::string(unit_.text(unit_.syms[static_cast<std::size_t>(s.a)].text)));
+            r.type = program_.callbackParameter(call.owner, std::string(unit_.text(unit_.syms[static_cast<std::size_t>(s.a)].text())));
             break;
         }
         case SymKind::kCast: {

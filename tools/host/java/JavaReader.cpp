@@ -172,7 +172,13 @@ private:
 
     // -- symbols -------------------------------------------------------------
     std::int32_t sym(SymKind k, std::int32_t a = kNoSym, std::int32_t b = kNoSym, std::string_view text = {}) {
-        unit_.syms.push_back(Sym{k, a, b, text.empty() ? Text{} : unit_.keep(text)});
+        Sym s;
+        s.size = 0;
+        s.kind = k;
+        s.a = a;
+        s.b = b;
+        if (!text.empty()) s.setText(unit_.keep(text));
+        unit_.syms.push_back(s);
         return static_cast<std::int32_t>(unit_.syms.size() - 1);
     }
     std::int32_t typeSym(TSNode type) {
@@ -657,8 +663,13 @@ private:
         std::vector<std::int32_t> syms;
         if (ts_node_is_null(list)) return syms;
         eachChild(list, [&](TSNode a, TSFieldId) {
-            lambdaOf_ = kind(a) == K::kLambda ? call : kNoSym;
-            syms.push_back(expr(a, true));
+            const K k = kind(a);
+            lambdaOf_ = k == K::kLambda ? call : kNoSym;
+            // Only a string's value replaces an argument's text: a number or a
+            // character literal needs no symbol.
+            const bool mayBeString = k != K::kInteger && k != K::kFloat && k != K::kChar && k != K::kTrue &&
+                                     k != K::kFalse && k != K::kNull;
+            syms.push_back(expr(a, mayBeString));
             lambdaOf_ = kNoSym;
             Node arg;
             switch (kind(a)) {
@@ -825,7 +836,7 @@ private:
         // stop the plug-in's run.
         call.target = target == kNoTarget ? kThisTarget : target;
         const std::int32_t self = sym(SymKind::kCall, receiver, cls_);
-        unit_.syms[static_cast<std::size_t>(self)].text = call.text;  // one copy of the name serves both
+        unit_.syms[static_cast<std::size_t>(self)].setText(call.text);  // one copy of the name serves both
         std::vector<Node> argNodes;
         std::vector<std::int32_t> argSyms = arguments(f.get(g_.fArguments), argNodes, self);
         finishCall(call, argNodes, Fixup{Fixup::kMethod, self}, argSyms);

@@ -46,11 +46,19 @@ struct Text {
     std::uint32_t size = 0;
 };
 
+// Sixteen bytes: a file has as many symbols as it has names and literals.
 struct Sym {
-    SymKind kind;
+    std::uint32_t offset = 0;  // the text, in the pool
+    std::uint32_t size : 24;   // a longer text is kept empty (unknown)
+    SymKind kind : 8;
     std::int32_t a = kNoSym;
     std::int32_t b = kNoSym;
-    Text text;
+    Text text() const { return Text{offset, size}; }
+    void setText(Text t) {
+        const bool fits = t.size < (1u << 24);
+        offset = fits ? t.offset : 0;
+        size = fits ? t.size : 0;
+    }
 };
 
 constexpr std::int32_t kNoTarget = -1;
