@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The main command: installs what the build needs, builds the plug-in and the
-# reference host with the default preset, and runs the host on the bundled
-# order-service example with the shipped config.xml. Extra arguments go to
-# virodu-host (for example --format json).
+# reference host with the default preset, and scans the bundled order service
+# (examples/orders: Java sources and SQL migrations) with the shipped
+# config.xml. Extra arguments go to virodu-host (for example --format json).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,4 +14,4 @@ if ! { cmake --preset default && cmake --build --preset default -j "$(nproc)" --
   echo "run-example: the build failed (log above, also in $log)" >&2
   exit 2
 fi
-exec build/default/tools/host/virodu-host "$@" examples/orders/model.json
+exec build/default/tools/host/virodu-host "$@" examples/orders

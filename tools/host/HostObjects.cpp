@@ -43,6 +43,8 @@ std::string HostNode::text() const {
     return {};
 }
 
+int HostNode::line() const { return shape_ == Shape::Model ? model()->line : 0; }
+
 int HostNode::kind() const {
     switch (shape_) {
         case Shape::Model: return model()->kind;

@@ -57,6 +57,7 @@ public:
     const ModelNode* modelNode() const { return model(); }
     int kind() const;
     int subkind() const;
+    int line() const;  // a model node's own line; 0 when it has none
 
 private:
     enum class Shape { Model, Root, Table };

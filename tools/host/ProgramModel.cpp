@@ -63,7 +63,7 @@ std::pair<std::size_t, std::size_t> lineColumn(std::string_view text, std::size_
     return {line, column};
 }
 
-enum class Field { None, Version, Statements, Type, File, Line, Sql, Nodes, Kind, Subkind, Text, Package, Class, Children, Arguments, Target };
+enum class Field { None, Version, Statements, Type, File, Line, Column, Sql, Nodes, Kind, Subkind, Text, Package, Class, Children, Arguments, Target };
 
 struct FieldName {
     const char* name;
@@ -71,11 +71,13 @@ struct FieldName {
 };
 constexpr FieldName kTopFields[] = {{"version", Field::Version}, {"statements", Field::Statements}};
 constexpr FieldName kStatementFields[] = {
-    {"type", Field::Type}, {"file", Field::File}, {"line", Field::Line}, {"sql", Field::Sql}, {"nodes", Field::Nodes}};
+    {"type", Field::Type}, {"file", Field::File}, {"line", Field::Line}, {"column", Field::Column},
+    {"sql", Field::Sql},   {"nodes", Field::Nodes}};
 constexpr FieldName kNodeFields[] = {{"kind", Field::Kind},         {"subkind", Field::Subkind},
                                      {"text", Field::Text},         {"package", Field::Package},
                                      {"class", Field::Class},       {"children", Field::Children},
-                                     {"arguments", Field::Arguments}, {"target", Field::Target}};
+                                     {"arguments", Field::Arguments}, {"target", Field::Target},
+                                     {"line", Field::Line},         {"column", Field::Column}};
 
 enum class Frame { Top, Statement, Node, StatementList, NodeList };
 
@@ -254,7 +256,8 @@ private:
         const std::size_t at = tokenStart();
         Open* o = openObject();
         const bool integral = o != nullptr && (o->field == Field::Version || o->field == Field::Type ||
-                                               o->field == Field::Line || o->field == Field::Kind ||
+                                               o->field == Field::Line || o->field == Field::Column ||
+                                               o->field == Field::Kind ||
                                                o->field == Field::Subkind);
         if (!integral) return wrongTypeAt(at, "a number");
         if (fractional) return fail(at, "\"" + fieldName(o->field) + "\" must be an integer");
@@ -265,9 +268,11 @@ private:
         if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
             return fail(at, "\"" + fieldName(o->field) + "\" is out of the 32-bit range");
         const auto v = static_cast<std::int32_t>(value);
+        const bool statement = o->frame == Frame::Statement;
         switch (o->field) {
             case Field::Type: o->statement.type = v; break;
-            case Field::Line: o->statement.line = v; break;
+            case Field::Line: (statement ? o->statement.line : o->node.line) = v; break;
+            case Field::Column: (statement ? o->statement.column : o->node.column) = v; break;
             case Field::Kind: o->node.kind = v; break;
             default: o->node.subkind = v; break;
         }
@@ -313,7 +318,8 @@ private:
         }
         const char* expected = "";
         switch (o.field) {
-            case Field::Version: case Field::Type: case Field::Line: case Field::Kind: case Field::Subkind:
+            case Field::Version: case Field::Type: case Field::Line: case Field::Column: case Field::Kind:
+            case Field::Subkind:
                 expected = "an integer"; break;
             case Field::Statements: expected = "an array of statements"; break;
             case Field::Nodes: case Field::Children: case Field::Arguments: expected = "an array of nodes"; break;

@@ -47,6 +47,7 @@ constexpr std::int32_t kSqlStatementType = 16;  // carries SQL text instead of n
 struct ModelStatement {
     std::int32_t type = 0;
     std::int32_t line = 0;
+    std::int32_t column = 0;  // 1-based; 0: unknown
     TextRef file;
     TextRef sql;   // type 16 only
     NodeRun nodes; // every other type

@@ -52,6 +52,7 @@ int ReferenceHost::for_stmt(StmtCallback callback) {
     int result = 0;
     for (std::size_t i = 0; i < total; ++i) {
         ordinal_ = static_cast<std::uint32_t>(i + 1);
+        sqlLine_ = 0;
         ModelStatementView statement(*this, model_.statements[i]);
         // As with for_node, a failed statement does not end the run.
         if (callback(&statement) != 0) result = -1;

@@ -130,6 +130,7 @@ private:
     RunRecord record_;
     std::unordered_map<std::string, std::uint32_t> nameIndex_;
     std::uint32_t ordinal_ = 0;
+    std::int32_t sqlLine_ = 0;  // the line of the last SQL argument given to parse_sql in this statement
     INode* topNode_ = nullptr;
     std::FILE* log_ = stderr;
     std::shared_ptr<const ParsedSql> served_;  // what the last table get_text served, until report_name

@@ -4,21 +4,31 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "host/IReport.h"
 #include "tools/host/ModuleLoader.h"
 #include "tools/host/ProgramModel.h"
 #include "tools/host/ReferenceHost.h"
+#include "tools/host/config/CheckCommand.h"
+#include "tools/host/frontend/Languages.h"
+#include "tools/host/scan/ModelBuild.h"
+#include "tools/host/scan/ModelWriter.h"
+#include "tools/host/scan/Scan.h"
+#include "tools/host/scan/Walk.h"
 #include "tools/host/output/Csv.h"
 #include "tools/host/output/Html.h"
-#include "tools/host/config/CheckCommand.h"
 #include "tools/host/output/RunReport.h"
 #include "tools/host/output/Sarif.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
+constexpr const char* kModelExtension = ".json";
 constexpr int kExitRunGave0 = 0;
 constexpr int kExitRunGaveFailure = 1;  // execute gave -1, or a hand-back fault
 constexpr int kExitBadInput = 2;         // bad usage, model or plug-in; nothing was run
@@ -27,23 +37,31 @@ constexpr std::size_t kMaxFaultsShown = 100;
 constexpr std::size_t kStderrBuffer = 1 << 16;
 
 constexpr const char* kUsage =
-    "usage: virodu-host [--plugin MODULE] [--format text|json|sarif|csv|html] [--html FILE] [--quiet | --log FILE] [--allow-bad-config] MODEL.json\n"
+    "usage: virodu-host [options] PATH...\n"
     "       virodu-host check-config [FILE]\n"
     "\n"
-    "Loads the report plug-in MODULE (by default the virOdu module beside this\n"
+    "Each PATH is a program model (a .json file, see docs/program-model.md), a\n"
+    "source folder, or a source file. Folders are walked in sorted order, leaving\n"
+    "out .git, build, target, out, node_modules and hidden folders and every\n"
+    "symbolic link out of the folder; files are read by the front ends of their\n"
+    "extension (the front ends of this build are listed at the end of this text).\n"
+    "All PATHs together are one program, the models' statements first. The host\n"
+    "loads the report plug-in MODULE (by default the virOdu module beside this\n"
     "program, or the one it was built with), calls its registReport with this\n"
-    "host, runs execute(0) over the program described by MODEL.json (see\n"
-    "docs/program-model.md) and prints every table that the plug-in reports,\n"
-    "with the statement and source location it came from, every flagged node,\n"
-    "and a summary of the distinct tables. The plug-in reads the config.xml\n"
-    "beside itself; the host checks that file first, prints what it finds\n"
-    "wrong, and does not run when it holds an error (virodu-host check-config\n"
-    "shows every finding).\n"
+    "host, runs execute(0) over the program and prints every table that the\n"
+    "plug-in reports, with the statement and source location it came from and how\n"
+    "the statement uses it, every flagged node, the SQL that no grammar reads, the\n"
+    "scan's warnings and a summary. The plug-in reads the config.xml beside\n"
+    "itself; the host checks that file first, prints what it finds wrong, and\n"
+    "does not run when it holds an error (check-config shows every finding).\n"
     "\n"
     "  --plugin MODULE       the plug-in module to load\n"
     "  --format FORMAT       text (default), json (one document), sarif (SARIF 2.1.0),\n"
     "                        csv (one row per table reference) or html (one page)\n"
     "  --html FILE           also write the HTML page to FILE\n"
+    "  --jobs N              threads that read and translate source files\n"
+    "                        (default: one per core); the report is the same for every N\n"
+    "  --emit-model FILE     also write the program's model to FILE as program-model JSON\n"
     "  --quiet               drop the plug-in's log lines\n"
     "  --log FILE            write the plug-in's log lines to FILE\n"
     "  --allow-bad-config    run even when config.xml holds errors\n"
@@ -53,13 +71,18 @@ constexpr const char* kUsage =
     "where file:line is the plug-in's own source position that wrote the line.\n"
     "SQL that no grammar reads is told on standard error with its file:line, the\n"
     "parser's reason and the first 200 characters of the text.\n"
-    "Exit status: 0 when the run gave 0, 1 when it gave -1 or the plug-in did not\n"
-    "hand back what it was lent, 2 for bad usage, a bad model, a config.xml with\n"
-    "errors or a plug-in that does not load.\n"
-    "\n"
-    "File names in the model are relative to the model file's folder: SARIF's\n"
-    "SRCROOT and the HTML page's links start there. A page on standard output\n"
-    "links as if saved in that folder.\n";
+    "A source file that is unreadable, larger than 10 MiB or not UTF-8 is skipped,\n"
+    "and one with syntax errors scanned as far as the parser recovers, each with\n"
+    "one line \"virodu-host: FILE[:LINE]: warning: ...\" on standard error; a folder\n"
+    "with no source files is a warning and an empty report.\n"
+    "SARIF's SRCROOT and the HTML page's links start at the first PATH's folder\n"
+    "(the folder itself, or the folder of a model file; the working folder for a\n"
+    "source file). A page on standard output links as if saved there.\n"
+    "Exit status: 0 when the run gave 0 (warnings or not), 1 when it gave -1 or\n"
+    "the plug-in did not hand back what it was lent, 2 for bad usage, a PATH that\n"
+    "does not exist, a model that cannot be read or is bad, a FILE of --emit-model\n"
+    "that cannot be written, a config.xml with errors or a plug-in that does not\n"
+    "load; nothing is run then.\n";
 
 // Report objects are never destroyed; keeping the pointer here keeps it reachable.
 IReport* gReport = nullptr;
@@ -83,12 +106,19 @@ struct Options {
     bool allowBadConfig = false;
     bool quiet = false;
     std::string log;  // empty: standard error
-    std::string model;
+    unsigned jobs = 0;  // 0: one per core
+    std::string emitModel;
+    std::vector<std::string> paths;
 };
+
+// "42" as a positive thread count; 0 when it is not one.
+unsigned parseJobs(const std::string& text) {
+    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return static_cast<unsigned>(std::stoul(text));
+}
 
 // Fills `options`; returns -1 to go on, or the exit status.
 int parseArguments(int argc, char** argv, Options& options) {
-    bool haveModel = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string value;
@@ -106,6 +136,9 @@ int parseArguments(int argc, char** argv, Options& options) {
         };
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
+            std::fputs("\nFront ends of this build:", stdout);
+            for (const auto& f : host::frontend::makeFrontEnds()) std::printf(" %s", std::string(f->language()).c_str());
+            std::fputs("\n", stdout);
             return kExitRunGave0;
         } else if (arg == "--plugin") {
             if (!takeValue()) return badInput("--plugin needs a module path (try --help)");
@@ -125,19 +158,97 @@ int parseArguments(int argc, char** argv, Options& options) {
         } else if (arg == "--log") {
             if (!takeValue()) return badInput("--log needs a file (try --help)");
             options.log = value;
+        } else if (arg == "--jobs") {
+            if (!takeValue() || (options.jobs = parseJobs(value)) == 0)
+                return badInput("--jobs needs a number of threads from 1 to 9999 (try --help)");
+        } else if (arg == "--emit-model") {
+            if (!takeValue() || value.empty()) return badInput("--emit-model needs a file name (try --help)");
+            options.emitModel = value;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return badInput("unknown option '" + arg + "' (try --help)");
-        } else if (haveModel) {
-            return badInput("one model file only, got '" + options.model + "' and '" + arg + "' (try --help)");
         } else {
-            options.model = arg;
-            haveModel = true;
+            options.paths.push_back(arg);
         }
     }
-    if (!haveModel) return badInput("no model file given (try --help)");
+    if (options.paths.empty()) return badInput("no PATH given (try --help)");
     if (options.quiet && !options.log.empty()) return badInput("--quiet and --log exclude each other (try --help)");
     if (options.plugin.empty()) options.plugin = defaultPlugin();
     return -1;
+}
+
+// Reads the models among the PATHs and scans the rest into `model`; returns
+// -1 to go on, or the exit status. `scanned` tells whether any PATH was source.
+int buildProgram(const Options& options, host::ProgramModel& model, host::scan::ScanSummary& scan, bool& scanned) {
+    const auto frontEnds = host::frontend::makeFrontEnds();
+    const host::scan::ExtensionFilter wanted = [&](std::string_view extension) {
+        for (const auto& f : frontEnds)
+            if (f->accepts(extension)) return true;
+        return false;
+    };
+    std::vector<host::scan::SourcePath> files;
+    std::vector<host::ProgramModel> models;
+    std::string error;
+    for (const std::string& path : options.paths) {
+        std::error_code ec;
+        const fs::file_status status = fs::status(path, ec);
+        if (!fs::exists(status)) return badInput(path + ": no such file or folder");
+        if (fs::is_directory(status)) {
+            scanned = true;
+            std::vector<host::scan::ScanWarning> warnings;
+            const std::size_t before = files.size();
+            host::scan::walkTree(path, wanted, files, warnings);
+            if (files.size() == before) warnings.push_back({path, 0, "no source files found"});
+            for (host::scan::ScanWarning& w : warnings) {
+                std::fprintf(stderr, "%s\n", host::scan::formatWarning(w).c_str());
+                scan.warnings.push_back(std::move(w));
+            }
+        } else if (host::scan::lowerExtension(path) == kModelExtension) {
+            models.emplace_back();
+            if (!host::readModel(path, models.back(), error)) return badInput(error);
+        } else if (wanted(host::scan::lowerExtension(path))) {
+            scanned = true;
+            files.push_back({path, fs::path(path).lexically_normal().generic_string()});
+        } else {
+            return badInput(path + ": neither a model (.json) nor a source file that this host reads (try --help)");
+        }
+    }
+    // A file reached through two PATHs (a folder and a file in it, or the same
+    // folder twice) is one file of the program: the first PATH names it.
+    if (options.paths.size() > 1) {
+        std::unordered_set<std::string> seen;
+        std::vector<host::scan::SourcePath> unique;
+        for (host::scan::SourcePath& f : files) {
+            std::error_code ec;
+            const fs::path real = fs::canonical(f.path, ec);
+            if (seen.insert(ec ? f.path.string() : real.string()).second) unique.push_back(std::move(f));
+        }
+        files = std::move(unique);
+    }
+    for (const host::ProgramModel& m : models) host::scan::appendModel(model, m);
+    host::scan::ScanOptions scanOptions;
+    scanOptions.jobs = options.jobs;
+    host::scan::scanFiles(files, frontEnds, scanOptions, model, scan);
+    std::fflush(stderr);
+    return -1;
+}
+
+bool emitModel(const std::string& path, const host::ProgramModel& model, std::string& error) {
+    std::ofstream out(path, std::ios::binary);
+    if (out) host::scan::writeModel(out, model);
+    out.close();
+    if (out) return true;
+    error = path + ": cannot write the model: " + std::strerror(errno);
+    return false;
+}
+
+// Where the report's file names start: the first PATH's folder, or the
+// folder of a model file, or the working folder for a source file.
+fs::path reportRoot(const std::string& first) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(first, ec).lexically_normal();
+    if (fs::is_directory(absolute, ec)) return absolute;
+    if (host::scan::lowerExtension(first) == kModelExtension) return absolute.parent_path();
+    return fs::current_path(ec);
 }
 
 }  // namespace
@@ -154,8 +265,11 @@ int main(int argc, char** argv) {
     if (const int status = parseArguments(argc, argv, options); status >= 0) return status;
 
     host::ProgramModel model;
+    host::scan::ScanSummary scan;
+    bool scanned = false;
+    if (const int status = buildProgram(options, model, scan, scanned); status >= 0) return status;
     std::string error;
-    if (!host::readModel(options.model, model, error)) return badInput(error);
+    if (!options.emitModel.empty() && !emitModel(options.emitModel, model, error)) return badInput(error);
     const RegistReportFn registReport = host::loadPlugin(options.plugin, error);
     if (registReport == nullptr) return badInput(error);
     // Checked before registReport, whose loading would hide a fault behind a box or a log line.
@@ -190,12 +304,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "virodu-host: ... and %zu more hand-back faults\n", outcome.faults.size() - kMaxFaultsShown);
     std::fflush(stderr);
 
-    // The model file names what a scan would have read: no front-end warnings.
-    const std::vector<host::OutputWarning> warnings;
-    const host::ReportInput input{model, services.record(), outcome, warnings,
-                                  std::filesystem::absolute(options.model).parent_path().lexically_normal()};
+    std::vector<host::OutputWarning> warnings;
+    for (const host::scan::ScanWarning& w : scan.warnings) warnings.push_back({w.file, w.line, w.message});
+    const host::ReportInput input{model, services.record(), outcome, warnings, reportRoot(options.paths.front())};
+    const host::scan::ScanSummary* scanSummary = scanned ? &scan : nullptr;
     if (options.format == "json") {
-        host::printJson(stdout, model, services.record(), outcome);
+        host::printJson(stdout, model, services.record(), outcome, scanSummary);
     } else if (options.format == "sarif") {
         host::printSarif(stdout, input);
     } else if (options.format == "csv") {
@@ -203,7 +317,7 @@ int main(int argc, char** argv) {
     } else if (options.format == "html") {
         host::printHtml(stdout, input, "");
     } else {
-        host::printText(stdout, model, services.record(), outcome.badConfig);
+        host::printText(stdout, model, services.record(), scanSummary, outcome.badConfig);
     }
     std::fflush(stdout);
     if (htmlFile != nullptr) {

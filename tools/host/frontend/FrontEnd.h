@@ -14,6 +14,9 @@
 //   link       once, on one thread, after every file was read: join what the
 //              files declare.
 //   translate  once per file, on any thread, after link: the file's model.
+//              The scan destroys each unit as soon as it is translated,
+//              unless the front end says that link points into its units
+//              (pointsIntoUnits), when they live until every file is done.
 // read and translate must be safe to run on several threads at once (one
 // parser per thread); link runs alone. The same input gives the same model
 // whatever the number of threads and the order of reading.
@@ -84,6 +87,9 @@ public:
     // `units` are every unit that read gave, in sorted file order.
     virtual void link(const std::vector<Unit*>& units) = 0;
     virtual FileModel translate(Unit& unit) const = 0;
+    // True when what link keeps refers into the units, which must then outlive
+    // every translate; false lets the scan free each unit after its own.
+    virtual bool pointsIntoUnits() const { return false; }
 };
 
 }  // namespace host::frontend

@@ -20,6 +20,52 @@ constexpr Row kRows[] = {
     {"java", {"java.sql", "Connection"}, "prepareCall", {"java.sql", "CallableStatement"}},
     {"java", {"org.springframework.jdbc.core.support", "JdbcDaoSupport"}, "getJdbcTemplate",
      {"org.springframework.jdbc.core", "JdbcTemplate"}},
+    {"java", {"java.sql", "Statement"}, "getConnection", {"java.sql", "Connection"}},
+    {"java", {"java.sql", "PreparedStatement"}, "getConnection", {"java.sql", "Connection"}},
+    {"java", {"java.sql", "CallableStatement"}, "getConnection", {"java.sql", "Connection"}},
+    {"java", {"java.sql", "ResultSet"}, "getStatement", {"java.sql", "Statement"}},
+    {"java", {"java.sql", "Statement"}, "executeQuery", {"java.sql", "ResultSet"}},
+    {"java", {"java.sql", "PreparedStatement"}, "executeQuery", {"java.sql", "ResultSet"}},
+    {"java", {"java.sql", "CallableStatement"}, "executeQuery", {"java.sql", "ResultSet"}},
+    // Spring JDBC: templates from DAO support classes, data sources and each other
+    {"java", {"org.springframework.jdbc.core.namedparam", "NamedParameterJdbcDaoSupport"}, "getJdbcTemplate",
+     {"org.springframework.jdbc.core", "JdbcTemplate"}},
+    {"java", {"org.springframework.jdbc.core.namedparam", "NamedParameterJdbcDaoSupport"},
+     "getNamedParameterJdbcTemplate", {"org.springframework.jdbc.core.namedparam", "NamedParameterJdbcTemplate"}},
+    {"java", {"org.springframework.jdbc.core.namedparam", "NamedParameterJdbcTemplate"}, "getJdbcOperations",
+     {"org.springframework.jdbc.core", "JdbcOperations"}},
+    {"java", {"org.springframework.jdbc.core.namedparam", "NamedParameterJdbcTemplate"}, "getJdbcTemplate",
+     {"org.springframework.jdbc.core", "JdbcTemplate"}},
+    {"java", {"org.springframework.jdbc.core", "JdbcTemplate"}, "getDataSource", {"javax.sql", "DataSource"}},
+    {"java", {"org.springframework.jdbc.core.simple", "JdbcClient"}, "create",
+     {"org.springframework.jdbc.core.simple", "JdbcClient"}},
+    {"java", {"org.springframework.jdbc.datasource", "DataSourceUtils"}, "getConnection", {"java.sql", "Connection"}},
+    {"java", {"org.springframework.r2dbc.core", "DatabaseClient"}, "create",
+     {"org.springframework.r2dbc.core", "DatabaseClient"}},
+    // JPA (both namespaces) and Hibernate
+    {"java", {"javax.persistence", "Persistence"}, "createEntityManagerFactory",
+     {"javax.persistence", "EntityManagerFactory"}},
+    {"java", {"jakarta.persistence", "Persistence"}, "createEntityManagerFactory",
+     {"jakarta.persistence", "EntityManagerFactory"}},
+    {"java", {"javax.persistence", "EntityManagerFactory"}, "createEntityManager", {"javax.persistence", "EntityManager"}},
+    {"java", {"jakarta.persistence", "EntityManagerFactory"}, "createEntityManager",
+     {"jakarta.persistence", "EntityManager"}},
+    {"java", {"org.hibernate", "SessionFactory"}, "openSession", {"org.hibernate", "Session"}},
+    {"java", {"org.hibernate", "SessionFactory"}, "getCurrentSession", {"org.hibernate", "Session"}},
+    {"java", {"org.hibernate", "SessionFactory"}, "openStatelessSession", {"org.hibernate", "StatelessSession"}},
+    // JDBI, jOOQ, MyBatis, Android
+    {"java", {"org.jdbi.v3.core", "Jdbi"}, "create", {"org.jdbi.v3.core", "Jdbi"}},
+    {"java", {"org.jdbi.v3.core", "Jdbi"}, "open", {"org.jdbi.v3.core", "Handle"}},
+    {"java", {"org.jooq.impl", "DSL"}, "using", {"org.jooq", "DSLContext"}},
+    {"java", {"org.apache.ibatis.session", "SqlSession"}, "getConnection", {"java.sql", "Connection"}},
+    {"java", {"android.database.sqlite", "SQLiteOpenHelper"}, "getWritableDatabase",
+     {"android.database.sqlite", "SQLiteDatabase"}},
+    {"java", {"android.database.sqlite", "SQLiteOpenHelper"}, "getReadableDatabase",
+     {"android.database.sqlite", "SQLiteDatabase"}},
+    {"java", {"android.database.sqlite", "SQLiteDatabase"}, "openDatabase",
+     {"android.database.sqlite", "SQLiteDatabase"}},
+    {"java", {"android.database.sqlite", "SQLiteDatabase"}, "openOrCreateDatabase",
+     {"android.database.sqlite", "SQLiteDatabase"}},
     // Python. A module-level function's owner is its module with class "";
     // so is a module-level object (django.db.connection), listed under its
     // name. A class's constructor is a row of its module; "__call__" is an
@@ -277,6 +323,21 @@ constexpr Row kRows[] = {
     {"go", {"github.com/jinzhu/gorm", "DB"}, "Where", {"github.com/jinzhu/gorm", "DB"}},
 };
 
+// Callbacks: the first parameter's type of a lambda passed to `method`.
+constexpr Row kCallbacks[] = {
+    // Java
+    {"java", {"org.jdbi.v3.core", "Jdbi"}, "withHandle", {"org.jdbi.v3.core", "Handle"}},
+    {"java", {"org.jdbi.v3.core", "Jdbi"}, "useHandle", {"org.jdbi.v3.core", "Handle"}},
+    {"java", {"org.jdbi.v3.core", "Jdbi"}, "inTransaction", {"org.jdbi.v3.core", "Handle"}},
+    {"java", {"org.jdbi.v3.core", "Jdbi"}, "useTransaction", {"org.jdbi.v3.core", "Handle"}},
+    {"java", {"org.hibernate", "SessionFactory"}, "inSession", {"org.hibernate", "Session"}},
+    {"java", {"org.hibernate", "SessionFactory"}, "inTransaction", {"org.hibernate", "Session"}},
+    {"java", {"org.hibernate", "SessionFactory"}, "fromSession", {"org.hibernate", "Session"}},
+    {"java", {"org.hibernate", "SessionFactory"}, "fromTransaction", {"org.hibernate", "Session"}},
+    {"java", {"org.hibernate", "Session"}, "doWork", {"java.sql", "Connection"}},
+    {"java", {"org.hibernate", "Session"}, "doReturningWork", {"java.sql", "Connection"}},
+};
+
 }  // namespace
 
 std::optional<TypeName> libraryReturnType(std::string_view language, TypeName owner, std::string_view method) {
@@ -286,6 +347,22 @@ std::optional<TypeName> libraryReturnType(std::string_view language, TypeName ow
             return r.returns;
     }
     return std::nullopt;
+}
+
+std::optional<TypeName> libraryCallbackParameter(std::string_view language, TypeName owner, std::string_view method) {
+    for (const Row& r : kCallbacks) {
+        if (r.language == language && r.method == method && r.owner.package == owner.package &&
+            r.owner.className == owner.className)
+            return r.returns;
+    }
+    return std::nullopt;
+}
+
+bool libraryHasType(std::string_view language, TypeName type) {
+    auto same = [&](const TypeName& t) { return t.package == type.package && t.className == type.className; };
+    for (const Row& r : kRows)
+        if (r.language == language && (same(r.owner) || same(r.returns))) return true;
+    return false;
 }
 
 }  // namespace host::frontend

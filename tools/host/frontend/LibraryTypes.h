@@ -19,4 +19,13 @@ struct TypeName {
 // sql.Open) `owner` is the module with an empty class name.
 std::optional<TypeName> libraryReturnType(std::string_view language, TypeName owner, std::string_view method);
 
+// True when the table names `type` (as an owner or a return type): what a
+// front end may take an on-demand import (Java's `import java.sql.*`) to mean.
+bool libraryHasType(std::string_view language, TypeName type);
+
+// The type of the first parameter of a callback (a Java lambda) that `method`
+// called on `owner` passes to it, e.g. Jdbi.withHandle(h -> ...) gives h a
+// Handle; nullopt when the table does not know it.
+std::optional<TypeName> libraryCallbackParameter(std::string_view language, TypeName owner, std::string_view method);
+
 }  // namespace host::frontend

@@ -21,6 +21,8 @@ public:
             if (auto* g = dynamic_cast<GoUnit*>(u)) go.push_back(g);
         linkPackages(go, packages_);
     }
+    // Packages refer to the declarations of their files' units.
+    bool pointsIntoUnits() const override { return true; }
     fe::FileModel translate(fe::Unit& unit) const override {
         auto* g = dynamic_cast<GoUnit*>(&unit);
         if (!g) return {};

@@ -1,6 +1,8 @@
 // The annotation front end: read parses only the files that mention a query or
 // entity annotation, link joins the entities of every file, translate folds
 // the strings and turns each query into a statement.
+#include <deque>
+
 #include "tools/host/frontend/ModelNumbers.h"
 #include "tools/host/frontend/StringFold.h"
 #include "tools/host/mybatis/JavaAnnotations.h"
@@ -83,10 +85,12 @@ public:
 
     void link(const std::vector<Unit*>& units) override {
         entities_ = EntityModel{};
+        classes_.clear();
+        // The scan frees each unit once it is translated, so the model keeps classes of its own.
         for (Unit* u : units) {
             const auto* unit = dynamic_cast<const JavaUnit*>(u);
             if (unit == nullptr) continue;
-            for (const JavaClass& c : unit->data.classes) entities_.add(c);
+            for (const JavaClass& c : unit->data.classes) entities_.add(classes_.emplace_back(c));
         }
     }
 
@@ -202,6 +206,7 @@ private:
         return s;
     }
 
+    std::deque<JavaClass> classes_;  // a deque: the model points into it
     EntityModel entities_;
 };
 

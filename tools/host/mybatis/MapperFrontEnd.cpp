@@ -1,6 +1,7 @@
 // The mapper front end: read keeps each mapper's own tree, link gathers the
 // <sql> fragments of every mapper by namespace, translate assembles the texts.
 #include <algorithm>
+#include <deque>
 
 #include "tools/host/frontend/ModelNumbers.h"
 #include "tools/host/mybatis/MapperText.h"
@@ -32,12 +33,14 @@ public:
 
     void link(const std::vector<Unit*>& units) override {
         fragments_.clear();
+        kept_.clear();
+        // The scan frees each unit once it is translated: the table points into copies of our own.
         for (Unit* u : units) {
             const auto* unit = dynamic_cast<const MapperUnit*>(u);
             if (unit == nullptr) continue;
             for (const MapperNode& f : unit->doc.fragments) {
                 // Units come in sorted file order, so the first of two equal ids wins, whatever the threads did.
-                fragments_.try_emplace(unit->doc.ns + "." + std::string(f.attribute("id").value_or("")), Fragment{&f, unit->doc.ns});
+                fragments_.try_emplace(unit->doc.ns + "." + std::string(f.attribute("id").value_or("")), Fragment{&kept_.emplace_back(f), unit->doc.ns});
             }
         }
     }
@@ -71,6 +74,7 @@ private:
         for (auto& w : assembled.warnings) model.warnings.push_back(std::move(w));
     }
 
+    std::deque<MapperNode> kept_;  // a deque: the table points into it
     FragmentTable fragments_;
 };
 

@@ -76,7 +76,8 @@ const char* flagMeaning(int flag) {
     return "";
 }
 
-void printText(std::FILE* out, const ProgramModel& model, const RunRecord& record, const std::string& badConfig) {
+void printText(std::FILE* out, const ProgramModel& model, const RunRecord& record, const scan::ScanSummary* scan,
+               const std::string& badConfig) {
     std::fprintf(out, "Tables:\n");
     if (record.tables.empty()) std::fprintf(out, "  (none)\n");
     for (const TableReport& t : record.tables) {
@@ -102,6 +103,14 @@ void printText(std::FILE* out, const ProgramModel& model, const RunRecord& recor
                          oneLine(u.reason).c_str(), oneLine(u.text).c_str());
         }
     }
+    if (scan != nullptr && !scan->warnings.empty()) {
+        std::fprintf(out, "\nWarnings:\n");
+        for (const scan::ScanWarning& w : scan->warnings) {
+            std::fprintf(out, "  %s", w.file.c_str());
+            if (w.line != 0) std::fprintf(out, ":%d", w.line);
+            std::fprintf(out, ": %s\n", w.message.c_str());
+        }
+    }
     const std::vector<Count> counts = countTables(record);
     const std::size_t statements = statementsWithTables(record);
     std::fprintf(out, "\nSummary: %zu table %s in %zu %s, %zu distinct %s, %zu flagged %s, %zu unparsed SQL %s%s%s\n",
@@ -115,9 +124,17 @@ void printText(std::FILE* out, const ProgramModel& model, const RunRecord& recor
         if (c.ddl != 0) std::fprintf(out, ", %zu ddl", c.ddl);
         std::fprintf(out, "\n");
     }
+    if (scan != nullptr) {
+        std::fprintf(out, "Scanned %zu %s into %zu %s: %zu %s, %zu %s with syntax errors, %zu skipped\n", scan->files,
+                     plural(scan->files, "file", "files"), scan->statements,
+                     plural(scan->statements, "statement", "statements"), scan->warnings.size(),
+                     plural(scan->warnings.size(), "warning", "warnings"), scan->syntaxErrorFiles,
+                     plural(scan->syntaxErrorFiles, "file", "files"), scan->skippedFiles);
+    }
 }
 
-void printJson(std::FILE* out, const ProgramModel& model, const RunRecord& record, const RunOutcome& outcome) {
+void printJson(std::FILE* out, const ProgramModel& model, const RunRecord& record, const RunOutcome& outcome,
+               const scan::ScanSummary* scan) {
     // Keys in the order a reader expects them, not sorted.
     using json = nlohmann::ordered_json;
     // `line`, when known, is a line within the statement's file (an SQL argument's).
@@ -183,6 +200,16 @@ void printJson(std::FILE* out, const ProgramModel& model, const RunRecord& recor
         {"handBackFaults", outcome.faults},
     };
     if (!outcome.badConfig.empty()) document["badConfig"] = outcome.badConfig;
+    if (scan != nullptr) {
+        json warnings = json::array();
+        for (const scan::ScanWarning& w : scan->warnings)
+            warnings.push_back({{"file", w.file}, {"line", w.line}, {"message", w.message}});
+        document["scan"] = {{"files", scan->files},
+                            {"statements", scan->statements},
+                            {"syntaxErrorFiles", scan->syntaxErrorFiles},
+                            {"skippedFiles", scan->skippedFiles},
+                            {"warnings", std::move(warnings)}};
+    }
     // A name that the plug-in reports need not be UTF-8: show it replaced rather than fail.
     const std::string text = document.dump(2, ' ', false, json::error_handler_t::replace);
     std::fprintf(out, "%s\n", text.c_str());

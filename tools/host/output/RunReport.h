@@ -11,6 +11,7 @@
 
 #include "tools/host/ProgramModel.h"
 #include "tools/host/ReferenceHost.h"
+#include "tools/host/scan/Scan.h"
 
 namespace host {
 
@@ -24,8 +25,11 @@ struct RunOutcome {
 // does not know.
 const char* flagMeaning(int flag);
 
+// `scan` is what scanning sources gave; null when the program was models only.
 // `badConfig`, when not empty, ends the summary line.
-void printText(std::FILE* out, const ProgramModel& model, const RunRecord& record, const std::string& badConfig = "");
-void printJson(std::FILE* out, const ProgramModel& model, const RunRecord& record, const RunOutcome& outcome);
+void printText(std::FILE* out, const ProgramModel& model, const RunRecord& record,
+               const scan::ScanSummary* scan = nullptr, const std::string& badConfig = "");
+void printJson(std::FILE* out, const ProgramModel& model, const RunRecord& record, const RunOutcome& outcome,
+               const scan::ScanSummary* scan = nullptr);
 
 }  // namespace host

@@ -202,6 +202,9 @@ public:
         modules_ = ModuleIndex(python);
     }
 
+    // The module index refers to the units' scopes and bindings.
+    bool pointsIntoUnits() const override { return true; }
+
     FileModel translate(Unit& unit) const override {
         auto* u = dynamic_cast<PythonUnit*>(&unit);
         if (!u) return {};

@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
-"""The documented JSON Schema agrees with the host on the example and on a
-few models that the host refuses (the host's own checks are tested in C++)."""
+"""The documented JSON Schema agrees with the host on the models given (a
+hand-written one, and one that the host wrote from the example's sources) and
+on a few models that the host refuses (the host's own checks are tested in C++)."""
 import json
 import sys
 
 import jsonschema
 
-schema_path, example_path = sys.argv[1], sys.argv[2]
+schema_path, model_paths = sys.argv[1], sys.argv[2:]
 validator = jsonschema.Draft202012Validator(json.load(open(schema_path)))
 validator.check_schema(validator.schema)
-validator.validate(json.load(open(example_path)))
+for path in model_paths:
+    validator.validate(json.load(open(path)))
 
 stmt = {"type": 1, "file": "a", "line": 1}
 refused = {

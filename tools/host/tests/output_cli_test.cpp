@@ -48,7 +48,7 @@ protected:
 };
 
 TEST_F(OutputCli, ExampleGivesItsExpectedSarifCsvAndHtml) {
-    const std::string model = "'" + kExample + "/model.json'";
+    const std::string model = "'" + kExample + "'";
     const auto [sarifStatus, sarif] = run("--format sarif " + model);
     EXPECT_EQ(sarifStatus, 0);
     nlohmann::json got = nlohmann::json::parse(sarif);
@@ -70,16 +70,16 @@ TEST_F(OutputCli, ExampleGivesItsExpectedSarifCsvAndHtml) {
 
 TEST_F(OutputCli, HtmlFileGoesBesideAnotherFormatWithLinksFromWhereItIs) {
     const fs::path page = dir_ / "report.html";
-    const auto [status, text] = run("--html '" + page.string() + "' '" + kExample + "/model.json'");
+    const auto [status, text] = run("--html '" + page.string() + "' '" + kExample + "'");
     EXPECT_EQ(status, 0);
     EXPECT_EQ(text, slurp(kExample + "/expected.txt"));
     const std::string html = slurp(page);
     const std::string link = "href=\"" + fs::relative(kExample, dir_).generic_string() +
-                             "/src/main/java/shop/orders/OrderRepository.java#L22\"";
+                             "/src/main/java/shop/orders/OrderRepository.java#L27\"";
     EXPECT_NE(html.find(link), std::string::npos) << link;
 
     const auto [unwritable, none] = run("--html '" + (dir_ / "no" / "such" / "page.html").string() + "' '" +
-                                        kExample + "/model.json'");
+                                        kExample + "'");
     EXPECT_EQ(unwritable, 2);
     EXPECT_EQ(none, "");
 }

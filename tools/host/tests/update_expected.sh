@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../../.."
 host=${1:-build/default}/tools/host/virodu-host
 example=examples/orders
-model=$example/model.json
+model=$example
+fixtures=tools/host/tests/fixtures
 
 "$host" "$model" >"$example/expected.txt" 2>"$example/expected.log.tmp" || true
 # The plug-in's own line numbers change with its code (see host_cli_test.cpp).
@@ -19,4 +20,9 @@ rm "$example/expected.log.tmp"
   sed "s|\"file://$PWD/$example/\"|\"file:///path/to/virOdu/$example/\"|" >"$example/expected.sarif" || true
 "$host" --format csv "$model" >"$example/expected.csv" 2>/dev/null || true
 "$host" --format html "$model" >"$example/expected.html" 2>/dev/null || true
-git status --short "$example"
+# The hand-written model that the host's reader is tested with.
+"$host" "$fixtures/orders-model.json" >"$fixtures/orders-model-expected.txt" 2>"$fixtures/log.tmp" || true
+sed -E 's/(sql\/VORK[A-Za-z]+):[0-9]+/\1/g' "$fixtures/log.tmp" >"$fixtures/orders-model-expected-log.txt"
+rm "$fixtures/log.tmp"
+"$host" --format json "$fixtures/orders-model.json" >"$fixtures/orders-model-expected.json" 2>/dev/null || true
+git status --short "$example" "$fixtures"
