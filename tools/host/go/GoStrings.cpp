@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "tools/host/frontend/Utf8.h"
+
 namespace host::go {
 namespace {
 
@@ -11,25 +13,6 @@ int hexDigit(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 // The value of `digits` hex digits at s[i], or -1.
@@ -137,7 +120,7 @@ std::string decodeInterpreted(std::string_view source) {
         }
         // \x and octal escapes are bytes; \u and \U are code points.
         if (c == 'u' || c == 'U') {
-            appendUtf8(out, static_cast<std::uint32_t>(v));
+            frontend::appendUtf8(out, static_cast<std::uint32_t>(v));
         } else {
             out += static_cast<char>(v);
         }

@@ -4,28 +4,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/host/frontend/Utf8.h"
+
 namespace host::java {
 namespace {
 
 bool isJavaSpace(char c) { return c == ' ' || c == '\t' || c == '\f'; }
-
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -59,7 +43,7 @@ std::string unescape(std::string_view s) {
                 const std::size_t most = e <= '3' ? 2 : 1;
                 for (std::size_t k = 0; k < most && i + 1 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '7'; ++k)
                     v = v * 8 + static_cast<std::uint32_t>(s[++i] - '0');
-                appendUtf8(out, v);
+                frontend::appendUtf8(out, v);
                 break;
             }
             case 'u': {
@@ -77,8 +61,22 @@ std::string unescape(std::string_view s) {
                     out += e;
                     break;
                 }
-                appendUtf8(out, v);
                 i = j + 3;
+                // A surrogate pair, written as two escapes, is one code point.
+                if (v >= 0xD800 && v <= 0xDBFF && i + 6 < s.size() && s[i + 1] == '\\' && s[i + 2] == 'u') {
+                    std::uint32_t low = 0;
+                    bool lowOk = true;
+                    for (std::size_t k = 0; lowOk && k < 4; ++k) {
+                        const int d = hexDigit(s[i + 3 + k]);
+                        lowOk = d >= 0;
+                        low = low * 16 + static_cast<std::uint32_t>(d < 0 ? 0 : d);
+                    }
+                    if (lowOk && low >= 0xDC00 && low <= 0xDFFF) {
+                        v = 0x10000 + ((v - 0xD800) << 10) + (low - 0xDC00);
+                        i += 6;
+                    }
+                }
+                frontend::appendUtf8(out, v);
                 break;
             }
             case '\n': break;  // a text block's line continuation

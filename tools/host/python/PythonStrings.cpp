@@ -3,29 +3,12 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "tools/host/frontend/Utf8.h"
+
 namespace host::python {
 namespace {
 
 using frontend::FoldedString;
-
-void appendUtf8(std::uint32_t cp, std::string& out) {
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;  // not encodable: the replacement character
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 bool hexValue(std::string_view digits, std::uint32_t& value) {
     if (digits.empty()) return false;
@@ -69,12 +52,12 @@ void decodeEscape(std::string_view esc, std::string& out) {
         case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
             std::uint32_t v = 0;
             for (std::size_t i = 1; i < esc.size() && i < 4 && esc[i] >= '0' && esc[i] <= '7'; ++i) v = v * 8 + static_cast<std::uint32_t>(esc[i] - '0');
-            appendUtf8(v, out);
+            frontend::appendUtf8(out, v);
             return;
         }
         case 'x': case 'u': case 'U': {
             std::uint32_t v = 0;
-            if (hexValue(esc.substr(2), v)) appendUtf8(v, out);
+            if (hexValue(esc.substr(2), v)) frontend::appendUtf8(out, v);
             else out += esc;
             return;
         }

@@ -155,6 +155,9 @@ TEST(JavaFrontEnd, ConstantValues) {
          {"class A { void m() { f(\"a\\tb\"); f(\"\"\"\n    SELECT *\n      FROM t\n    \"\"\"); f(\"x\" + 'y' + 1);"
           " f(1 + 2 + \"z\"); } }"},
          {"f [A] @1 target=this (\"a\tb\")", "f [A] @1 target=this (\"SELECT *\n  FROM t\n\")", "f [A] @4 target=this (\"xy1\")", "f [A] @4 target=this (\"3z\")"}},
+        {"a surrogate pair of escapes is one character; a lone surrogate is the replacement character",
+         {"class A { void m() { f(\"\\uD83D\\uDE00 \\uD800x\"); } }"},
+         {"f [A] @1 target=this (\"\xF0\x9F\x98\x80 \xEF\xBF\xBDx\")"}},
         {"static final fields here, in another class and through an interface",
          {"class A implements Q { static final String T = \"orders\"; static final int N = 5;\n"
           " void m() { f(\"SELECT * FROM \" + T + \" LIMIT \" + N); f(Sql.FIND); f(BASE); } }",
