@@ -22,6 +22,7 @@
 #include "tests/support/FakeHost.h"
 #include "tests/support/Module.h"
 #include "tools/host/config/ConfigCheck.h"
+#include "tools/host/tests/HostRun.h"
 
 namespace fs = std::filesystem;
 using host::config::ConfigCheck;
@@ -174,12 +175,7 @@ std::vector<std::string> lines(const ConfigCheck& check) {
     return out;
 }
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using host::testing::slurp;
 
 TEST(ConfigCheck, EachBrokenConfigurationGivesItsFindings) {
     for (const Case& c : kCases) {
@@ -310,11 +306,7 @@ TEST(ConfigCheck, TheShippedFileHasNoError) {
 // ---------------------------------------------------------------------------
 // The host: check-config, and the check before a run
 
-struct HostRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using host::testing::HostRun;
 
 class HostGate : public ::testing::Test {
 protected:
@@ -336,13 +328,7 @@ protected:
         return path;
     }
     // Runs the host in the test's folder, so that a bare file name means a file there.
-    HostRun run(const std::string& args) {
-        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-        const std::string command = "cd '" + dir_.string() + "' && '" + VIRODU_HOST_PATH + "' " + args + " >'" +
-                                    out.string() + "' 2>'" + err.string() + "'";
-        const int raw = std::system(command.c_str());
-        return HostRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
-    }
+    HostRun run(const std::string& args) { return host::testing::runHost(VIRODU_HOST_PATH, args, dir_, dir_); }
     std::string config() const { return (dir_ / "config.xml").string(); }
 
     fs::path dir_;

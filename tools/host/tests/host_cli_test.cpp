@@ -11,22 +11,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/host/tests/HostRun.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct HostRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using host::testing::HostRun;
+using host::testing::slurp;
 
 class HostCli : public ::testing::Test {
 protected:
@@ -44,13 +36,7 @@ protected:
         return path;
     }
 
-    HostRun run(const std::string& args) {
-        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-        const std::string command = std::string("'") + VIRODU_HOST_PATH + "' " + args + " >'" + out.string() +
-                                    "' 2>'" + err.string() + "'";
-        const int raw = std::system(command.c_str());
-        return HostRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
-    }
+    HostRun run(const std::string& args) { return host::testing::runHost(VIRODU_HOST_PATH, args, dir_); }
 
     fs::path dir_;
 };

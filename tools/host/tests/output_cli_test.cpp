@@ -13,18 +13,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/host/tests/HostRun.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kExample = VIRODU_EXAMPLE_DIR;
+using host::testing::HostRun;
+using host::testing::slurp;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+const std::string kExample = VIRODU_EXAMPLE_DIR;
 
 class OutputCli : public ::testing::Test {
 protected:
@@ -37,11 +35,8 @@ protected:
 
     // Standard output of the host with `args`, and its exit status.
     std::pair<int, std::string> run(const std::string& args) {
-        const fs::path out = dir_ / "stdout";
-        const std::string command =
-            std::string("'") + VIRODU_HOST_PATH + "' " + args + " >'" + out.string() + "' 2>/dev/null";
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out)};
+        const HostRun r = host::testing::runHost(VIRODU_HOST_PATH, args, dir_);
+        return {r.status, r.out};
     }
 
     fs::path dir_;

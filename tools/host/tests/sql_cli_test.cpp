@@ -12,22 +12,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/host/tests/HostRun.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct HostRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using host::testing::HostRun;
+using host::testing::slurp;
 
 std::size_t count(const std::string& text, const std::string& part) {
     std::size_t n = 0;
@@ -55,11 +47,7 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     HostRun run(const std::string& args) {
-        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-        const std::string command = std::string("'") + VIRODU_HOST_PATH + "' " + args + " '" + model_.string() +
-                                    "' >'" + out.string() + "' 2>'" + err.string() + "'";
-        const int raw = std::system(command.c_str());
-        return HostRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+        return host::testing::runHost(VIRODU_HOST_PATH, args + " '" + model_.string() + "'", dir_);
     }
 
     fs::path dir_;
