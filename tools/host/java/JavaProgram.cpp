@@ -323,23 +323,29 @@ TypeRef Program::libraryReturn(const TypeRef& owner, const std::string& method) 
     return named(std::string(r->package), std::string(r->className));
 }
 
+std::vector<std::pair<TypeRef, bool>> Program::staticImportOwners(const JavaUnit& unit, const std::string& member) const {
+    std::vector<std::pair<TypeRef, bool>> owners;
+    const auto imp = imports_.find(&unit);
+    if (imp == imports_.end()) return owners;
+    for (const Import& s : imp->second.statics) {
+        const std::size_t dot = s.name.rfind('.');
+        TypeRef owner;
+        if (s.onDemand) owner = qualified(s.name);
+        else if (dot != std::string::npos && s.name.compare(dot + 1, std::string::npos, member) == 0)
+            owner = qualified(s.name.substr(0, dot));
+        if (owner.known()) owners.emplace_back(std::move(owner), s.onDemand);
+    }
+    return owners;
+}
+
 Resolved Program::resolveName(const JavaUnit& unit, std::int32_t cls, const std::string& name) const {
     for (std::int32_t k = cls; k != kNoClass; k = classes_[static_cast<std::size_t>(k)].outer) {
         const std::int32_t f = findField(TypeRef{{}, {}, k}, name);
         if (f >= 0) return fromField(f);
     }
-    const auto imp = imports_.find(&unit);
-    if (imp != imports_.end()) {
-        for (const Import& s : imp->second.statics) {
-            const std::size_t dot = s.name.rfind('.');
-            TypeRef owner;
-            if (s.onDemand) owner = qualified(s.name);
-            else if (dot != std::string::npos && s.name.compare(dot + 1, std::string::npos, name) == 0)
-                owner = qualified(s.name.substr(0, dot));
-            if (!owner.known()) continue;
-            const std::int32_t f = findField(owner, name);
-            if (f >= 0) return fromField(f);
-        }
+    for (const auto& [owner, onDemand] : staticImportOwners(unit, name)) {
+        const std::int32_t f = findField(owner, name);
+        if (f >= 0) return fromField(f);
     }
     Resolved r;
     r.type = simpleType(unit, cls, name);
@@ -398,21 +404,12 @@ void Program::resolveCall(const JavaUnit& unit, std::int32_t cls, const Resolved
             return;
         }
     }
-    const auto imp = imports_.find(&unit);
-    if (imp != imports_.end()) {
-        for (const Import& s : imp->second.statics) {
-            const std::size_t dot = s.name.rfind('.');
-            TypeRef owner;
-            if (s.onDemand) owner = qualified(s.name);
-            else if (dot != std::string::npos && s.name.compare(dot + 1, std::string::npos, method) == 0)
-                owner = qualified(s.name.substr(0, dot));
-            if (!owner.known()) continue;
-            const MethodHit hit = findMethod(owner.cls, method);
-            if (s.onDemand && owner.cls != kNoClass && !hit.found) continue;
-            into.owner = hit.found ? hit.owner : owner;
-            into.type = hit.found ? hit.returns : libraryReturn(owner, method);
-            return;
-        }
+    for (const auto& [owner, onDemand] : staticImportOwners(unit, method)) {
+        const MethodHit hit = findMethod(owner.cls, method);
+        if (onDemand && owner.cls != kNoClass && !hit.found) continue;
+        into.owner = hit.found ? hit.owner : owner;
+        into.type = hit.found ? hit.returns : libraryReturn(owner, method);
+        return;
     }
     for (std::int32_t k = cls; k != kNoClass; k = classes_[static_cast<std::size_t>(k)].outer) {
         const MethodHit hit = findMethod(k, method);

@@ -16,6 +16,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "tools/host/frontend/StringFold.h"
@@ -116,6 +117,9 @@ private:
     mutable int linkDepth_ = 0;
 
     std::int32_t lookup(const std::string& qualified) const;
+    // The classes whose static `member` the file's static imports may bring
+    // in, in import order, each with whether its import is on demand.
+    std::vector<std::pair<TypeRef, bool>> staticImportOwners(const JavaUnit& unit, const std::string& member) const;
     TypeRef named(std::string package, std::string className) const;
     TypeRef qualified(const std::string& name) const;
     TypeRef simpleType(const JavaUnit& unit, std::int32_t cls, const std::string& name) const;
