@@ -2,6 +2,8 @@
 
 #include <limits>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace host::scan {
@@ -17,6 +19,16 @@ public:
             throw std::length_error("the model's text exceeds 4 GiB");
         const TextRef ref{static_cast<std::uint32_t>(model_.pool.size()), static_cast<std::uint32_t>(value.size())};
         model_.pool += value;
+        return ref;
+    }
+
+    // A type name that calls of one file repeat is kept once in the pool.
+    TextRef typeName(const std::string& value) {
+        if (value.empty()) return TextRef{};
+        const auto found = typeNames_.find(value);
+        if (found != typeNames_.end()) return found->second;
+        const TextRef ref = text(value);
+        typeNames_.emplace(value, ref);
         return ref;
     }
 
@@ -43,8 +55,8 @@ private:
         node.kind = from.kind;
         node.subkind = from.subkind;
         node.text = text(from.text);
-        node.package = text(from.package);
-        node.className = text(from.className);
+        node.package = typeName(from.package);
+        node.className = typeName(from.className);
         node.line = from.line;
         node.column = from.column;
         node.children = run(from.children);
@@ -57,6 +69,7 @@ private:
     }
 
     ProgramModel& model_;
+    std::unordered_map<std::string, TextRef> typeNames_;
 };
 
 }  // namespace
