@@ -174,16 +174,17 @@ private:
 
     Id call(TSNode n, bool keepSource);
 
-    // The names and values of a const or var spec. Values pair with names one
-    // to one, or one call gives every name one of its results.
+    // The names and values of one clause of a const or var declaration (one
+    // name list with its values). Values pair with names one to one, or one
+    // call gives every name one of its results.
     // `names`, when given, gets each name as a view of the source.
-    void spec(TSNode spec, bool constant, std::vector<Value>& out, std::vector<std::string_view>* names = nullptr);
+    void valueClause(TSNode clause, bool constant, std::vector<Value>& out, std::vector<std::string_view>* names = nullptr);
 
-    void typeSpec(TSNode spec);
+    void typeClause(TSNode clause);
 
     void structFields(TSNode structType, TypeDecl& decl);
 
-    void importSpec(TSNode spec);
+    void importClause(TSNode clause);
 
     // The name a package is known by when imported without one: its path's last
     // element, less a major version (pgx/v5 is pgx, yaml.v3 is yaml) and the

@@ -13,7 +13,7 @@ namespace {
 // What a file declares at its top level: imports, constants and types. Run on
 // each top-level declaration alone, never over function bodies, whose
 // declarations are scoped and walked in order by the reader; @decl tells a
-// top-level spec from one nested deeper. Package variables are walked by hand
+// top-level clause from one nested deeper. Package variables are walked by hand
 // (see the reader): their values can be large tables.
 constexpr std::string_view kDeclarations = R"scm(
 (import_declaration [(import_spec) @import (import_spec_list (import_spec) @import)]) @decl
@@ -32,9 +32,9 @@ const std::unordered_map<std::string_view, Sym>& symbolNames() {
         {"type_declaration", Sym::TypeDeclaration},
         {"function_declaration", Sym::FunctionDeclaration},
         {"method_declaration", Sym::MethodDeclaration},
-        {"const_spec", Sym::ConstSpec},
-        {"var_spec", Sym::VarSpec},
-        {"var_spec_list", Sym::VarSpecList},
+        {"const_spec", Sym::ConstClause},
+        {"var_spec", Sym::VarClause},
+        {"var_spec_list", Sym::VarClauseList},
         {"parameter_declaration", Sym::ParameterDeclaration},
         {"variadic_parameter_declaration", Sym::VariadicParameterDeclaration},
         {"block", Sym::Block},

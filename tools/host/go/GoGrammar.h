@@ -16,7 +16,7 @@ enum class Sym : std::uint8_t {
     Comment,
     // declarations
     PackageClause, ImportDeclaration, ConstDeclaration, VarDeclaration, TypeDeclaration,
-    FunctionDeclaration, MethodDeclaration, ConstSpec, VarSpec, VarSpecList, ParameterDeclaration,
+    FunctionDeclaration, MethodDeclaration, ConstClause, VarClause, VarClauseList, ParameterDeclaration,
     VariadicParameterDeclaration,
     // statements
     Block, ShortVarDeclaration, AssignmentStatement, ExpressionStatement, IncStatement,

@@ -90,11 +90,12 @@ void GoFileReader::declareParameters(TSNode list) {
     }
 }
 
-// The names and values of a const or var spec. Values pair with names one
-// to one, or one call gives every name one of its results.
+// The names and values of one clause of a const or var declaration (one
+// name list with its values). Values pair with names one to one, or one call
+// gives every name one of its results.
 // `names`, when given, gets each name as a view of the source.
-void GoFileReader::spec(TSNode spec, bool constant, std::vector<Value>& out, std::vector<std::string_view>* names) {
-    Kids parts(*this, spec);
+void GoFileReader::valueClause(TSNode clause, bool constant, std::vector<Value>& out, std::vector<std::string_view>* names) {
+    Kids parts(*this, clause);
     Value proto;
     proto.constant = constant;
     proto.type = typeRef(parts.field(g_.fType));
@@ -126,15 +127,15 @@ void GoFileReader::spec(TSNode spec, bool constant, std::vector<Value>& out, std
     // The values stay in scratch_ as the caller's statement roots.
 }
 
-void GoFileReader::typeSpec(TSNode spec) {
-    Kids parts(*this, spec);
+void GoFileReader::typeClause(TSNode clause) {
+    Kids parts(*this, clause);
     TypeDecl decl;
     decl.name = keep(parts.field(g_.fName));
     TSNode body = parts.field(g_.fType);
     if (decl.name.empty()) return;
     bool alias = false;
-    for (std::uint32_t i = 0; i < ts_node_child_count(spec); ++i)
-        if (source(ts_node_child(spec, i)) == "=") alias = true;
+    for (std::uint32_t i = 0; i < ts_node_child_count(clause); ++i)
+        if (source(ts_node_child(clause, i)) == "=") alias = true;
     if (alias) {
         decl.aliasOf = typeRef(body);
     } else if (!isNull(body) && g_.sym(body) == Sym::StructType) {
@@ -174,9 +175,9 @@ void GoFileReader::structFields(TSNode structType, TypeDecl& decl) {
     }
 }
 
-void GoFileReader::importSpec(TSNode spec) {
-    TSNode name = ts_node_child_by_field_id(spec, g_.fName);
-    TSNode path = ts_node_child_by_field_id(spec, g_.fPath);
+void GoFileReader::importClause(TSNode clause) {
+    TSNode name = ts_node_child_by_field_id(clause, g_.fName);
+    TSNode path = ts_node_child_by_field_id(clause, g_.fPath);
     if (isNull(path)) return;
     std::string p = g_.sym(path) == Sym::RawString ? decodeRaw(source(path)) : decodeInterpreted(source(path));
     std::string alias;
@@ -220,7 +221,7 @@ void GoFileReader::declaration(TSNode decl) {
     ts_query_cursor_exec(qc, g_.declarations, decl);
     TSQueryMatch m;
     while (ts_query_cursor_next_match(qc, &m)) {
-        TSNode specNode{};
+        TSNode clauseNode{};
         std::uint32_t what = UINT32_MAX;
         bool top = false;
         for (std::uint16_t i = 0; i < m.capture_count; ++i) {
@@ -228,7 +229,7 @@ void GoFileReader::declaration(TSNode decl) {
             if (c.index == g_.capDecl) {
                 top = ts_node_eq(c.node, decl);
             } else {
-                specNode = c.node;
+                clauseNode = c.node;
                 what = c.index;
             }
         }
@@ -236,13 +237,13 @@ void GoFileReader::declaration(TSNode decl) {
         // the walk's, with their scopes.
         if (!top || what == UINT32_MAX) continue;
         if (what == g_.capImport) {
-            importSpec(specNode);
+            importClause(clauseNode);
         } else if (what == g_.capType) {
-            typeSpec(specNode);
+            typeClause(clauseNode);
         } else {
             // Constants hold no calls: declarations, not statements.
             std::size_t base = scratch_.size();
-            spec(specNode, true, u_.globals);
+            valueClause(clauseNode, true, u_.globals);
             scratch_.resize(base);
         }
     }
@@ -251,24 +252,24 @@ void GoFileReader::declaration(TSNode decl) {
 // By hand, not through the query: a variable's value can be a table of a
 // million elements, and the query would walk it all.
 void GoFileReader::packageVariables(TSNode decl) {
-    auto one = [&](TSNode spec) {
+    auto one = [&](TSNode clause) {
         std::size_t base = scratch_.size();
         std::size_t before = u_.globals.size();
-        this->spec(spec, false, u_.globals);
+        valueClause(clause, false, u_.globals);
         if (u_.globals.size() == before || scratch_.size() == base) {
             scratch_.resize(base);
             return;
         }
-        statement(fe::kDeclarationStatement, spec, base);
+        statement(fe::kDeclarationStatement, clause, base);
     };
     Kids kids(*this, decl, false);
     for (const Child& c : kids) {
-        if (g_.sym(c.node) == Sym::VarSpec) {
+        if (g_.sym(c.node) == Sym::VarClause) {
             one(c.node);
-        } else if (g_.sym(c.node) == Sym::VarSpecList) {
-            Kids specs(*this, c.node, false);
-            for (const Child& sc : specs)
-                if (g_.sym(sc.node) == Sym::VarSpec) one(sc.node);
+        } else if (g_.sym(c.node) == Sym::VarClauseList) {
+            Kids clauses(*this, c.node, false);
+            for (const Child& sc : clauses)
+                if (g_.sym(sc.node) == Sym::VarClause) one(sc.node);
         }
     }
 }

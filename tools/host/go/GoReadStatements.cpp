@@ -191,12 +191,12 @@ void GoFileReader::localDeclaration(TSNode decl, bool constant) {
     Kids kids(*this, decl);
     for (const Child& c : kids) {
         Sym s = g_.sym(c.node);
-        if (s == Sym::ConstSpec || s == Sym::VarSpec) {
-            spec(c.node, constant, values, &names);
-        } else if (s == Sym::VarSpecList) {
-            Kids specs(*this, c.node);
-            for (const Child& sc : specs)
-                if (g_.sym(sc.node) == Sym::VarSpec) spec(sc.node, constant, values, &names);
+        if (s == Sym::ConstClause || s == Sym::VarClause) {
+            valueClause(c.node, constant, values, &names);
+        } else if (s == Sym::VarClauseList) {
+            Kids clauses(*this, c.node);
+            for (const Child& sc : clauses)
+                if (g_.sym(sc.node) == Sym::VarClause) valueClause(sc.node, constant, values, &names);
         }
     }
     for (std::size_t i = 0; i < values.size(); ++i) declare(names[i], values[i]);
