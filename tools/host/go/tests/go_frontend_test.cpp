@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/host/frontend/ModelNumbers.h"
+#include "tools/host/frontend/RunFrontEnd.h"
 #include "tools/host/go/GoFrontEnd.h"
 
 namespace {
@@ -46,15 +47,8 @@ struct Scan {
 // read every file, link them, translate each: the front end as the scan drives it.
 Scan scan(const std::vector<fe::SourceFile>& files) {
     auto front = host::go::makeGoFrontEnd();
-    std::vector<std::unique_ptr<fe::Unit>> units;
-    std::vector<fe::Unit*> raw;
-    for (const auto& f : files) {
-        units.push_back(front->read(f));
-        raw.push_back(units.back().get());
-    }
-    front->link(raw);
     Scan r;
-    for (auto& u : units) r.models.push_back(front->translate(*u));
+    r.models = fe::runFrontEnd(*front, files);
     for (const fe::Statement& s : r.models.back().statements) {
         std::string line = std::to_string(s.type) + "@" + std::to_string(s.line);
         for (const fe::Node& n : s.nodes) line += " | " + show(n);

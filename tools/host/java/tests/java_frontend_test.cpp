@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/host/frontend/ModelNumbers.h"
+#include "tools/host/frontend/RunFrontEnd.h"
 #include "tools/host/java/JavaFrontEnd.h"
 
 namespace {
@@ -18,15 +19,9 @@ using host::frontend::Node;
 
 std::vector<FileModel> scan(const std::vector<std::string>& texts) {
     auto fe = host::java::makeJavaFrontEnd();
-    std::vector<std::unique_ptr<host::frontend::Unit>> units;
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        units.push_back(fe->read({"F" + std::to_string(i) + ".java", texts[i]}));
-    std::vector<host::frontend::Unit*> raw;
-    for (auto& u : units) raw.push_back(u.get());
-    fe->link(raw);
-    std::vector<FileModel> models;
-    for (auto& u : units) models.push_back(fe->translate(*u));
-    return models;
+    std::vector<host::frontend::SourceFile> files;
+    for (std::size_t i = 0; i < texts.size(); ++i) files.push_back({"F" + std::to_string(i) + ".java", texts[i]});
+    return host::frontend::runFrontEnd(*fe, files);
 }
 
 std::string print(const Node& n) {

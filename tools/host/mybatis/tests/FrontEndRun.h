@@ -1,28 +1,17 @@
-// Runs a front end over a few in-memory files as the scan would (read each,
-// link all, translate each), for the tests.
+// What the mapper and annotation tests share: the scan's run of a front end
+// over in-memory files, and the statements and tables it gives.
 #pragma once
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tools/host/frontend/FrontEnd.h"
+#include "tools/host/frontend/RunFrontEnd.h"
 #include "tools/host/sql/SqlTables.h"
 
 namespace host::mybatis::testing {
 
-inline std::vector<frontend::FileModel> runFrontEnd(frontend::FrontEnd& frontEnd,
-                                                     const std::vector<std::pair<std::string, std::string>>& files) {
-    std::vector<std::unique_ptr<frontend::Unit>> units;
-    std::vector<frontend::Unit*> raw;
-    for (const auto& [path, text] : files) {
-        units.push_back(frontEnd.read(frontend::SourceFile{path, text}));
-        raw.push_back(units.back().get());
-    }
-    frontEnd.link(raw);
-    std::vector<frontend::FileModel> models;
-    for (auto& unit : units) models.push_back(frontEnd.translate(*unit));
-    return models;
-}
+using frontend::runFrontEnd;
 
 // The tables that the SQL reader finds in `sql`, comma-separated; "unparsed" when it does not parse.
 inline std::string tablesOf(const std::string& sql) {

@@ -47,15 +47,15 @@ TEST(ExampleThroughThePlugin, TablesAndFlaggedProvider) {
     nlohmann::json statements = nlohmann::json::array();
     std::vector<std::string> warnings;
     for (auto& frontEnd : {makeJavaAnnotationFrontEnd(), makeMapperFrontEnd()}) {
-        std::vector<std::pair<std::string, std::string>> files;
+        std::vector<frontend::SourceFile> files;
         for (const std::string& f : kFiles) {
-            if (frontEnd->accepts(fs::path(f).extension().string())) files.emplace_back(f, slurp(fs::path(VIRODU_EXAMPLE_DIR) / f));
+            if (frontEnd->accepts(fs::path(f).extension().string())) files.push_back({f, slurp(fs::path(VIRODU_EXAMPLE_DIR) / f)});
         }
         const auto models = testing::runFrontEnd(*frontEnd, files);
         for (std::size_t i = 0; i < models.size(); ++i) {
-            for (const auto& w : models[i].warnings) warnings.push_back(files[i].first + ":" + std::to_string(w.line) + ": " + w.message);
+            for (const auto& w : models[i].warnings) warnings.push_back(files[i].path + ":" + std::to_string(w.line) + ": " + w.message);
             for (const auto& s : models[i].statements) {
-                nlohmann::json j{{"type", s.type}, {"file", files[i].first}, {"line", s.line}};
+                nlohmann::json j{{"type", s.type}, {"file", files[i].path}, {"line", s.line}};
                 if (s.type == 16) {
                     j["sql"] = s.sql;
                 } else {

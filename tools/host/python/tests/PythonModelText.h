@@ -8,6 +8,7 @@
 #pragma once
 #include "tools/host/frontend/FrontEnd.h"
 #include "tools/host/frontend/ModelNumbers.h"
+#include "tools/host/frontend/RunFrontEnd.h"
 #include "tools/host/python/PythonFrontEnd.h"
 
 #include <string>
@@ -43,14 +44,9 @@ inline std::string nodeText(const frontend::Node& n) {
 // Every file read, linked and translated; the model of the last one.
 inline frontend::FileModel translateLast(const Files& files) {
     auto fe = makePythonFrontEnd();
-    std::vector<std::unique_ptr<frontend::Unit>> units;
-    std::vector<frontend::Unit*> raw;
-    for (const auto& [path, text] : files) {
-        units.push_back(fe->read({path, text}));
-        raw.push_back(units.back().get());
-    }
-    fe->link(raw);
-    return fe->translate(*units.back());
+    std::vector<frontend::SourceFile> sources;
+    for (const auto& [path, text] : files) sources.push_back({path, text});
+    return std::move(frontend::runFrontEnd(*fe, sources).back());
 }
 
 // The top-level nodes of the last file, one line each.
