@@ -8,7 +8,8 @@
 set -euo pipefail
 
 packages=(cmake g++ make libtinyxml2-dev libgtest-dev libgmock-dev googletest
-          nlohmann-json3-dev libpg-query-dev libtree-sitter-dev python3-jsonschema "$@")
+          nlohmann-json3-dev libpg-query-dev libtree-sitter-dev python3-jsonschema
+          libcli11-dev libtomlplusplus-dev "$@")
 # The HTML page's test renders it in headless Chromium.
 packages+=(chromium fonts-dejavu-core)
 # The SARIF validator below is a .NET program: it needs ICU.

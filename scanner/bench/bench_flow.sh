@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
 # What following built SQL costs and finds, tree by tree, against a floor
 # measured in the same run: tree-sitter's parse of the same files alone
-# (virodu-parse-floor), the scan (virodu-host --jobs 1) and, when given, an
+# (virodu-parse-floor), the scan (virodu --jobs 1) and, when given, an
 # earlier build's scan. Each is run ROUNDS times in turn (default 3) and the
 # best wall time kept, so that a busy machine slows all of them alike.
 # Prints per tree: source size, wall time and its ratio to the floor, peak
 # memory and its ratio to the source, and what the report found (table
 # references, distinct tables, wrappers, misses by kind, unparsed texts).
 #   usage: scanner/bench/bench_flow.sh BUILD_DIR [BASE_HOST] TREE...
-# BASE_HOST is an earlier virodu-host binary (a path ending in virodu-host).
+# BASE_HOST is an earlier virodu binary (a path ending in virodu).
 set -euo pipefail
 build=${1:?usage: bench_flow.sh BUILD_DIR [BASE_HOST] TREE...}
 shift
 base=""
-if [[ $# -gt 0 && $1 == *virodu-host ]]; then base=$1; shift; fi
-host="$build/scanner/cli/virodu-host"
+if [[ $# -gt 0 && $1 == *virodu ]]; then base=$1; shift; fi
+host="$build/scanner/cli/virodu"
 floor="$build/scanner/bench/virodu-parse-floor"
 rounds=${ROUNDS:-3}
 work=$(mktemp -d)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Times virodu-host over a generated model of N statements (default 1,000,000)
+# Times virodu over a generated model of N statements (default 1,000,000)
 # with GNU time: once with an empty function table as the baseline (model
 # read, every statement and node walked, no call matched, no SQL parsed),
 # then with the shipped config.xml. Prints wall time and peak memory of each
@@ -9,7 +9,7 @@ set -euo pipefail
 build=${1:?usage: bench_host.sh BUILD_DIR [N]}
 count=${2:-1000000}
 here=$(cd "$(dirname "$0")" && pwd)
-host="$build/scanner/cli/virodu-host"
+host="$build/scanner/cli/virodu"
 module=$(ls "$build"/virOdu.so)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -4,8 +4,8 @@
 # binaries in BUILD_DIR (default build/bench-scan) and measures with GNU time:
 #   floor    virodu-parse-floor: the same files read, checked and parsed by
 #            tree-sitter alone, on one thread
-#   jobs 1   virodu-host --jobs 1 over the tree (read, link, translate, run)
-#   jobs N   virodu-host --jobs N, N = nproc
+#   jobs 1   virodu --jobs 1 over the tree (read, link, translate, run)
+#   jobs N   virodu --jobs N, N = nproc
 # Prints lines/s and MB/s, each scan's ratio to the floor, the wall-time ratio
 # jobs N / jobs 1, peak RSS over the source size, and checks that both scans
 # give the same report byte for byte, exit without a crash and report no
@@ -27,8 +27,8 @@ if [[ ! -f "$src/.unpacked" ]]; then
 fi
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVIRODU_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j 8 --target virodu-host virodu-parse-floor >/dev/null
-host="$build/scanner/cli/virodu-host"
+cmake --build "$build" -j 8 --target virodu virodu-parse-floor >/dev/null
+host="$build/scanner/cli/virodu"
 floor="$build/scanner/bench/virodu-parse-floor"
 work="$build/bench-scan-run"
 rm -rf "$work"

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes a program model of N statements for timing virodu-host.
+"""Writes a program model of N statements for timing virodu.
 
 usage: gen_model.py N OUT.json
 

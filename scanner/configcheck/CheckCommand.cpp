@@ -7,20 +7,10 @@
 namespace scanner::configcheck {
 namespace {
 
+// As the command's own statuses, which the README lists.
 constexpr int kExitClean = 0;
 constexpr int kExitErrors = 1;
 constexpr int kExitUsage = 2;
-
-constexpr const char* kUsage =
-    "usage: virodu-host check-config [FILE]\n"
-    "\n"
-    "Reads FILE (by default the config.xml beside the plug-in) as the plug-in\n"
-    "does and prints one line per finding, FILE:LINE:COLUMN: severity: message,\n"
-    "then a summary. Columns count bytes. An error is a file the plug-in refuses\n"
-    "or stops reading, or a rule it reads otherwise than written; a warning a\n"
-    "rule or element that is read but can never act or is passed over; a note\n"
-    "behaviour worth knowing. Exit status: 0 without errors, 1 with errors, 2\n"
-    "for bad usage or a path that is not a readable file.\n";
 
 std::string plural(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -51,22 +41,8 @@ std::string configBeside(const std::string& modulePath) {
     return (std::filesystem::path(modulePath).parent_path() / "config.xml").string();
 }
 
-int runCheckConfig(int argc, char** argv, const std::string& defaultConfig) {
-    std::string path;
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return kExitClean;
-        }
-        if ((arg.size() > 1 && arg[0] == '-') || !path.empty()) {
-            std::fprintf(stderr, "virodu-host: check-config takes one FILE and no option but --help, got '%s'\n",
-                         arg.c_str());
-            return kExitUsage;
-        }
-        path = arg;
-    }
-    if (path.empty()) path = defaultConfig;
+int runCheckConfig(const std::string& file, const std::string& defaultConfig) {
+    const std::string path = file.empty() ? defaultConfig : file;
     const ConfigCheck check = checkConfig(path);
     printFindings(stdout, check, true);
     std::printf("%s\n", summaryLine(check).c_str());
@@ -74,7 +50,7 @@ int runCheckConfig(int argc, char** argv, const std::string& defaultConfig) {
     // but a path that names no readable file is the caller's slip.
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec) || !std::ifstream(path, std::ios::binary)) {
-        std::fprintf(stderr, "virodu-host: %s is not a readable file\n", path.c_str());
+        std::fprintf(stderr, "virodu: %s is not a readable file\n", path.c_str());
         return kExitUsage;
     }
     return check.hasErrors() ? kExitErrors : kExitClean;
@@ -90,12 +66,12 @@ int checkBeforeRun(const std::string& configPath, bool allowErrors, int refusedS
     }
     const std::string errors = plural(check.count(Severity::Error), "error", "errors");
     if (!allowErrors) {
-        std::fprintf(stderr, "virodu-host: %s has %s; not run (see virodu-host check-config, or give --allow-bad-config)\n",
+        std::fprintf(stderr, "virodu: %s has %s; not run (see virodu check-config, or give --allow-bad-config)\n",
                      configPath.c_str(), errors.c_str());
         return refusedStatus;
     }
     goneOnPast = "run despite " + errors + " in " + configPath + " (--allow-bad-config)";
-    std::fprintf(stderr, "virodu-host: %s\n", goneOnPast.c_str());
+    std::fprintf(stderr, "virodu: %s\n", goneOnPast.c_str());
     std::fflush(stderr);  // before the plug-in's own lines
     return -1;
 }

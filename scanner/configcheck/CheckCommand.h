@@ -19,11 +19,11 @@ std::string summaryLine(const ConfigCheck& check);
 // The config.xml that the plug-in module at `modulePath` reads: the one in its folder.
 std::string configBeside(const std::string& modulePath);
 
-// virodu-host check-config [FILE]: `args` are the words after "check-config",
-// `defaultConfig` the file checked when none is given. Prints the findings
-// and the summary to standard output; returns the exit status: 0 without an
-// error, 1 with one, 2 for bad usage or a path that is not a readable file.
-int runCheckConfig(int argc, char** argv, const std::string& defaultConfig);
+// virodu check-config [FILE]: checks `file`, or `defaultConfig` when it is
+// empty. Prints the findings and the summary to standard output; returns the
+// exit status: 0 without an error, 1 with one, 2 for a path that is not a
+// readable file.
+int runCheckConfig(const std::string& file, const std::string& defaultConfig);
 
 // Checks `configPath` before a run and prints its errors and warnings to
 // standard error. Returns -1 when the run may go on, else the exit status

@@ -99,7 +99,7 @@ int ReferenceHost::for_stmt(StmtCallback callback) {
         served_.reset();
         ledger_.sweep();
         if (step != 0 && (ordinal_ % step == 0 || ordinal_ == total)) {
-            std::fprintf(stderr, "virodu-host: %u of %zu statements\n", ordinal_, total);
+            std::fprintf(stderr, "virodu: %u of %zu statements\n", ordinal_, total);
             std::fflush(stderr);
         }
     }
@@ -147,7 +147,7 @@ std::string ReferenceHost::where(std::int32_t line) const {
 void ReferenceHost::tellMiss(MissKind kind, std::string_view text, std::int32_t line, std::int32_t column) {
     const std::size_t key = std::hash<std::string_view>()(text) ^ (static_cast<std::size_t>(kind) + 1);
     if (!toldUnparsed_.emplace(ordinal_, line, column, key).second) return;
-    std::fprintf(stderr, "virodu-host: %s: %s: %s\n", where(line).c_str(),
+    std::fprintf(stderr, "virodu: %s: %s: %s\n", where(line).c_str(),
                  kind == MissKind::NotKnownText ? "the SQL argument is not a known text"
                                                 : "the SQL names a table built at run time",
                  shown(text).c_str());
@@ -195,7 +195,7 @@ std::shared_ptr<const ParsedSql> ReferenceHost::readStatementTexts(const std::ve
         if (reading.grammar == Grammar::None) {
             // A plug-in may ask for the same root again: the user hears of a text once.
             if (toldUnparsed_.emplace(ordinal_, line, column, std::hash<std::string_view>()(sql)).second) {
-                std::fprintf(stderr, "virodu-host: %s: the SQL does not parse: %s: %s\n", where(line).c_str(),
+                std::fprintf(stderr, "virodu: %s: the SQL does not parse: %s: %s\n", where(line).c_str(),
                              shown(reading.error).c_str(), shown(sql).c_str());
                 record_.unparsed.push_back(UnparsedSql{ordinal_, line, firstCharacters(reading.error), firstCharacters(sql)});
             }

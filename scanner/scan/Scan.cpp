@@ -98,9 +98,9 @@ public:
     void at(std::size_t done, const char* what, std::size_t statements, bool showStatements) {
         if (step_ == 0 || (done % step_ != 0 && done != total_)) return;
         if (showStatements) {
-            std::fprintf(stderr, "virodu-host: %s %zu of %zu files, %zu statements\n", what, done, total_, statements);
+            std::fprintf(stderr, "virodu: %s %zu of %zu files, %zu statements\n", what, done, total_, statements);
         } else {
-            std::fprintf(stderr, "virodu-host: %s %zu of %zu files\n", what, done, total_);
+            std::fprintf(stderr, "virodu: %s %zu of %zu files\n", what, done, total_);
         }
         std::fflush(stderr);
     }
@@ -126,7 +126,7 @@ ScanWarning frontEndFailure(const FrontEnd& frontEnd, const std::string& file) {
 }  // namespace
 
 std::string formatWarning(const ScanWarning& warning) {
-    std::string line = "virodu-host: " + warning.file;
+    std::string line = "virodu: " + warning.file;
     if (warning.line != 0) line += ":" + std::to_string(warning.line);
     return line + ": warning: " + warning.message;
 }

@@ -26,7 +26,7 @@ struct ScanWarning {
     std::string message;
 };
 
-// "virodu-host: FILE:LINE: warning: MESSAGE" (no ":LINE" for line 0).
+// "virodu: FILE:LINE: warning: MESSAGE" (no ":LINE" for line 0).
 std::string formatWarning(const ScanWarning& warning);
 
 // A file to scan: where it is, and its name in the report.

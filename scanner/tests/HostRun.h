@@ -1,4 +1,4 @@
-// Running virodu-host as a user does, for the tests that check what it
+// Running virodu as a user does, for the tests that check what it
 // prints: its exit status and both of its output streams.
 #pragma once
 #include <sys/wait.h>

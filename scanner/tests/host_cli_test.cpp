@@ -1,4 +1,4 @@
-// virodu-host as a user runs it: the bundled example's output, the one-line
+// virodu as a user runs it: the bundled example's output, the one-line
 // errors of bad input, and the exit status of runs that fail.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -24,7 +24,7 @@ class HostCli : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("virodu-host-test-" + std::to_string(getpid()) + "-" + info->name());
+        dir_ = fs::temp_directory_path() / ("virodu-test-" + std::to_string(getpid()) + "-" + info->name());
         fs::create_directories(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }
@@ -94,7 +94,7 @@ TEST_F(HostCli, ThreadCountChangesNothingAndTheEmittedModelGivesTheSameTables) {
     }
     EXPECT_NE(one.out.find("\nWrappers:\n"), std::string::npos) << one.out;
     EXPECT_EQ(again.out, scanOut);
-    EXPECT_EQ(again.err, std::regex_replace(one.err, std::regex("virodu-host: [^\n]*: warning: [^\n]*\n"), ""));
+    EXPECT_EQ(again.err, std::regex_replace(one.err, std::regex("virodu: [^\n]*: warning: [^\n]*\n"), ""));
 }
 
 TEST_F(HostCli, ScanWarningsGoToStderrAndTheReportAndDoNotFailTheRun) {
@@ -106,9 +106,9 @@ TEST_F(HostCli, ScanWarningsGoToStderrAndTheReportAndDoNotFailTheRun) {
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string empty = (dir_ / "empty").string();
     EXPECT_EQ(r.err.substr(0, r.err.find("Table: ")),
-              "virodu-host: " + empty + ": warning: no source files found\n"
-              "virodu-host: b.sql:2: warning: not valid UTF-8; skipped\n"
-              "virodu-host: c.sql: warning: libpg_query cannot split the file (unterminated quoted string at or near "
+              "virodu: " + empty + ": warning: no source files found\n"
+              "virodu: b.sql:2: warning: not valid UTF-8; skipped\n"
+              "virodu: c.sql: warning: libpg_query cannot split the file (unterminated quoted string at or near "
               "\"'open;\n\"); split on each ';' outside quotes and comments\n");
     EXPECT_NE(r.out.find("  a.sql:1: statement 1: ok (read)\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Warnings:\n  " + empty + ": no source files found\n  b.sql:2: not valid UTF-8; skipped\n"),
@@ -134,29 +134,29 @@ TEST_F(HostCli, BadInputGivesOneLineAndStatus2WithoutARun) {
         std::string args;
         std::string line;  // the whole of standard error
     } cases[] = {
-        {"no path", "", "virodu-host: no PATH given (try --help)"},
-        {"bad jobs", "--jobs 0 x.json", "virodu-host: --jobs needs a number of threads from 1 to 9999 (try --help)"},
-        {"emit-model without file", "x.json --emit-model", "virodu-host: --emit-model needs a file name (try --help)"},
+        {"no path", "", "virodu: no PATH given (try --help)"},
+        {"bad jobs", "--jobs 0 x.json", "virodu: --jobs needs a number of threads from 1 to 9999 (try --help)"},
+        {"emit-model without file", "x.json --emit-model", "virodu: --emit-model needs a file name (try --help)"},
         {"path that does not exist", "'" + (dir_ / "none").string() + "'",
-         "virodu-host: " + (dir_ / "none").string() + ": no such file or folder"},
+         "virodu: " + (dir_ / "none").string() + ": no such file or folder"},
         {"file no front end reads", "'" + write("notes.txt", "x").string() + "'",
-         "virodu-host: " + (dir_ / "notes.txt").string() +
+         "virodu: " + (dir_ / "notes.txt").string() +
              ": neither a model (.json) nor a source file that this host reads (try --help)"},
         {"model not writable", "--emit-model '" + (dir_ / "no" / "m.json").string() + "' '" + model.string() + "'",
-         "virodu-host: " + (dir_ / "no" / "m.json").string() + ": cannot write the model: No such file or directory"},
-        {"unknown option", "--verbose x.json", "virodu-host: unknown option '--verbose' (try --help)"},
-        {"bad format", "--format xml x.json", "virodu-host: unknown format 'xml' (try --help)"},
-        {"plugin without path", "x.json --plugin", "virodu-host: --plugin needs a module path (try --help)"},
+         "virodu: " + (dir_ / "no" / "m.json").string() + ": cannot write the model: No such file or directory"},
+        {"unknown option", "--loud x.json", "virodu: unknown option '--loud' (try --help)"},
+        {"bad format", "--format xml x.json", "virodu: unknown format 'xml' (try --help)"},
+        {"plugin without path", "x.json --plugin", "virodu: --plugin needs a module path (try --help)"},
         {"invalid json", "'" + write("bad.json", "{\"version\": 1,\n  \"statements\": [,]}").string() + "'",
-         "virodu-host: " + (dir_ / "bad.json").string() +
+         "virodu: " + (dir_ / "bad.json").string() +
              ":2:18: invalid JSON: syntax error while parsing value - unexpected ','; expected '[', '{', or a literal"},
         {"schema", "'" + write("kind.json", "{\"version\": 1, \"statements\": [{\"type\": 1, \"file\": \"a\", \"line\": 1,\n"
                                             " \"nodes\": [{\"kind\": \"14\"}]}]}").string() + "'",
-         "virodu-host: " + (dir_ / "kind.json").string() + ":2:21: \"kind\" must be an integer, not a string"},
+         "virodu: " + (dir_ / "kind.json").string() + ":2:21: \"kind\" must be an integer, not a string"},
         {"plugin does not load", "--plugin '" + model.string() + "' '" + model.string() + "'",
-         "virodu-host: cannot load the plug-in: " + model.string() + ": invalid ELF header"},
+         "virodu: cannot load the plug-in: " + model.string() + ": invalid ELF header"},
         {"plugin without registReport", std::string("--plugin '") + VIRODU_NO_ENTRY_PLUGIN + "' '" + model.string() + "'",
-         std::string("virodu-host: ") + VIRODU_NO_ENTRY_PLUGIN + ": the plug-in has no registReport"},
+         std::string("virodu: ") + VIRODU_NO_ENTRY_PLUGIN + ": the plug-in has no registReport"},
     };
     for (const auto& c : cases) {
         const HostRun r = run(c.args);
@@ -164,13 +164,6 @@ TEST_F(HostCli, BadInputGivesOneLineAndStatus2WithoutARun) {
         EXPECT_EQ(r.err, c.line + "\n") << c.name;
         EXPECT_EQ(r.out, "") << c.name;
     }
-}
-
-TEST_F(HostCli, HelpSaysHowToRunIt) {
-    const HostRun r = run("--help");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("usage: virodu-host [options] PATH...\n       virodu-host check-config [FILE]\n"), std::string::npos);
-    EXPECT_NE(r.out.find("Exit status"), std::string::npos);
 }
 
 TEST_F(HostCli, RunThatGivesFailureExitsWith1) {
@@ -193,8 +186,8 @@ TEST_F(HostCli, HandBackFaultsAreReportedAtTheEndAndFailTheRun) {
     const HostRun r = run("--plugin '" + plugin.string() + "' '" + model.string() + "'");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
-              "virodu-host: hand-back fault: a child cursor from statement 1 (t.java:4) was handed back twice (release)\n"
-              "virodu-host: hand-back fault: an argument node from statement 1 (t.java:4) was never handed back\n");
+              "virodu: hand-back fault: a child cursor from statement 1 (t.java:4) was handed back twice (release)\n"
+              "virodu: hand-back fault: an argument node from statement 1 (t.java:4) was never handed back\n");
 }
 
 TEST_F(HostCli, BinaryAndBrokenJavaFilesAreWarningsNotCrashes) {
@@ -206,9 +199,9 @@ TEST_F(HostCli, BinaryAndBrokenJavaFilesAreWarningsNotCrashes) {
     write("src/Broken.java", "class Broken { void f() { s.executeQuery(\"SELECT * FROM t\"); ( } }\n");
     const HostRun r = run("'" + (dir_ / "src").string() + "'");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("virodu-host: Binary.java: warning: syntax errors"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("virodu-host: Broken.java: warning: syntax errors"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("virodu-host: Elf.java:1: warning: not valid UTF-8; skipped\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("virodu: Binary.java: warning: syntax errors"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("virodu: Broken.java: warning: syntax errors"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("virodu: Elf.java:1: warning: not valid UTF-8; skipped\n"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find(": 3 warnings, 2 files with syntax errors, 1 skipped\n"), std::string::npos) << r.out;
 }
 
@@ -235,9 +228,9 @@ TEST_F(HostCli, LongScansShowProgress) {
     for (int i = 0; i < kFiles; ++i) write("db/" + std::to_string(i) + ".sql", "SELECT 1;\n");
     const HostRun r = run("'" + (dir_ / "db").string() + "'");
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.err.find("virodu-host: read 101 of 1001 files\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("virodu-host: scanned 202 of 1001 files, 202 statements\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("virodu-host: scanned 1001 of 1001 files, 1001 statements\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("virodu: read 101 of 1001 files\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("virodu: scanned 202 of 1001 files, 202 statements\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("virodu: scanned 1001 of 1001 files, 1001 statements\n"), std::string::npos) << r.err;
 }
 
 TEST_F(HostCli, LargeModelsShowProgress) {
@@ -247,8 +240,8 @@ TEST_F(HostCli, LargeModelsShowProgress) {
     json += "]}";
     const HostRun r = run("'" + write("big.json", json).string() + "'");
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.err.find("virodu-host: 1001 of 10001 statements\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("virodu-host: 10001 of 10001 statements\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("virodu: 1001 of 10001 statements\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("virodu: 10001 of 10001 statements\n"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// virodu-host's new formats as a user runs them: the bundled example in
+// virodu's new formats as a user runs them: the bundled example in
 // SARIF, CSV and HTML against its expected files (regenerate them with
 // scanner/tests/update_expected.sh), and the HTML page written beside
 // another format.

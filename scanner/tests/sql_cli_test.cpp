@@ -1,4 +1,4 @@
-// virodu-host's SQL as a user sees it: which grammar read each text, the
+// virodu's SQL as a user sees it: which grammar read each text, the
 // access of each table, the SQL that no grammar read told once on standard
 // error and listed in the JSON, and where the plug-in's log lines go.
 #include <gtest/gtest.h>
@@ -85,7 +85,7 @@ TEST_F(SqlCli, UnreadSqlIsToldOnceCutToOneLine) {
     const HostRun r = run("");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(count(r.err, "does not parse"), 1u) << r.err;
-    const std::string told = "virodu-host: db/c.sql:3: statement 3: the SQL does not parse: postgresql: syntax error at "
+    const std::string told = "virodu: db/c.sql:3: statement 3: the SQL does not parse: postgresql: syntax error at "
                              "or near \"SELEC\"; tolerant: no statement found: SELEC " + std::string(194, 'y') + "...\n";
     EXPECT_NE(r.err.find(told), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("Unparsed SQL:\n  db/c.sql:3: statement 3: "), std::string::npos) << r.out;
@@ -119,8 +119,8 @@ TEST_F(SqlCli, LogOptionsThatCannotWorkAreBadUsage) {
         std::string err;
     } cases[] = {
         {"--log '" + (dir_ / "no/such/dir/x.log").string() + "'",
-         "virodu-host: " + (dir_ / "no/such/dir/x.log").string() + ": cannot write the log: No such file or directory\n"},
-        {"--quiet --log x.log", "virodu-host: --quiet and --log exclude each other (try --help)\n"},
+         "virodu: " + (dir_ / "no/such/dir/x.log").string() + ": cannot write the log: No such file or directory\n"},
+        {"--quiet --log x.log", "virodu: --quiet and --log exclude each other (try --help)\n"},
     };
     for (const auto& c : cases) {
         const HostRun r = run(c.args);

@@ -5,7 +5,7 @@
 #   scanner/tests/update_expected.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-host=${1:-build/default}/scanner/cli/virodu-host
+host=${1:-build/default}/scanner/cli/virodu
 example=examples/orders
 model=$example
 fixtures=scanner/tests/fixtures

@@ -356,10 +356,10 @@ TEST_F(HostGate, CheckConfigPrintsFindingsAndASummaryAndExitsByWhatItFound) {
         const char* args;
         const char* err;
     } usage[] = {
-        {"check-config --strict", "virodu-host: check-config takes one FILE and no option but --help, got '--strict'\n"},
-        {"check-config a.xml b.xml", "virodu-host: check-config takes one FILE and no option but --help, got 'b.xml'\n"},
-        {"check-config .", "virodu-host: . is not a readable file\n"},
-        {"check-config none.xml", "virodu-host: none.xml is not a readable file\n"},
+        {"check-config --strict", "virodu: check-config takes one FILE and no option but --help, got '--strict'\n"},
+        {"check-config a.xml b.xml", "virodu: check-config takes one FILE and no option but --help, got 'b.xml'\n"},
+        {"check-config .", "virodu: . is not a readable file\n"},
+        {"check-config none.xml", "virodu: none.xml is not a readable file\n"},
     };
     for (const auto& u : usage) {
         const HostRun r = run(u.args);
@@ -376,13 +376,13 @@ TEST_F(HostGate, AnErrorStopsTheRunUnlessAllowedAndWarningsDoNot) {
     const HostRun refused = run(plugin + "model.json");
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.out, "");
-    EXPECT_EQ(refused.err, findings + "virodu-host: " + config() +
-                               " has 1 error; not run (see virodu-host check-config, or give --allow-bad-config)\n");
+    EXPECT_EQ(refused.err, findings + "virodu: " + config() +
+                               " has 1 error; not run (see virodu check-config, or give --allow-bad-config)\n");
 
     const std::string despite = "run despite 1 error in " + config() + " (--allow-bad-config)";
     const HostRun allowed = run(plugin + "--allow-bad-config model.json");
     EXPECT_EQ(allowed.status, 0) << allowed.err;
-    EXPECT_EQ(allowed.err.rfind(findings + "virodu-host: " + despite + "\n", 0), 0u) << allowed.err;
+    EXPECT_EQ(allowed.err.rfind(findings + "virodu: " + despite + "\n", 0), 0u) << allowed.err;
     EXPECT_NE(allowed.out.find("  a.java:3: statement 1: t (read)\n"), std::string::npos) << allowed.out;
     EXPECT_NE(allowed.out.find("0 flagged nodes, 0 unparsed SQL texts; " + despite + "\n"), std::string::npos) << allowed.out;
     const HostRun json = run(plugin + "--allow-bad-config --format json model.json");

@@ -4,7 +4,7 @@
 //   virodu_go_scan_bench [--rounds N] FOLDER...
 //   virodu_go_scan_bench --dump FOLDER...      the model's calls, one a line
 //   virodu_go_scan_bench --model FILE FOLDER... the model as a program-model
-//       file for virodu-host (without node lines, which its reader does not
+//       file for virodu (without node lines, which its reader does not
 //       take yet), to run the plug-in and the default rules over it
 // Prints files, lines, bytes, both times, their ratio, lines/s, and the
 // model's totals (statements, calls, resolved calls, known-string arguments).

@@ -1,0 +1,66 @@
+// The scan's settings and the one table that names them. Each row is an
+// option of `virodu scan`, keyed by its long name, which is also its key in
+// the project file; the command line and the project file both hand their
+// values to the row's `apply`, so a new option is one row here and one field
+// in Settings, and both readers know it.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+namespace scanner::cli {
+
+// What the scan runs with, once every source has been applied.
+struct Settings {
+    std::string plugin;          // empty: the module beside the command
+    std::string format = "text";
+    std::string html;            // a file for the HTML page beside the chosen format
+    bool allowBadConfig = false;
+    bool quiet = false;
+    std::string log;             // empty: standard error
+    unsigned jobs = 0;           // 0: one per core
+    std::string emitModel;
+    bool wrappers = true;
+    bool orms = true;
+    std::vector<std::string> paths;
+};
+
+enum class Shape {
+    Flag,   // given or not: "true" or "false"
+    Value,  // one value; the last one given counts
+    List,   // every value given, in order
+};
+
+struct Setting {
+    const char* name;       // "--NAME" on the command line, NAME in the project file
+    Shape shape;
+    const char* valueName;  // "FILE", "N", ...; empty for a flag
+    const char* help;
+    const char* needs;      // what a value must be: "--NAME needs NEEDS" when one is missing or wrong
+    const char* byDefault;  // what holds when it is not given, in words
+    // Stores `values` (one per use, never empty) in `settings`; returns "" or
+    // the error line (without the command's name).
+    std::string (*apply)(const std::vector<std::string>& values, Settings& settings);
+};
+
+// Every option of `virodu scan`, in the order that --help lists them.
+const std::vector<Setting>& settingTable();
+
+// The row named `name`, or null.
+const Setting* findSetting(const std::string& name);
+
+// The values that one source gave for a setting, and which source.
+struct Given {
+    std::vector<std::string> values;
+    std::string from;  // "command line", or the project file's path
+};
+using GivenSettings = std::map<std::string, Given>;
+
+// Applies every given setting to `settings` in table order; returns "" or
+// the first error line.
+std::string applySettings(const GivenSettings& given, Settings& settings);
+
+// "--NAME needs NEEDS (try --help)".
+std::string needsLine(const Setting& setting);
+
+}  // namespace scanner::cli

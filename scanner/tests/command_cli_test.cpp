@@ -1,0 +1,82 @@
+// The command's own surface: its subcommands, the help of each and the
+// version, as a user types them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "scanner/tests/HostRun.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using scanner::testing::HostRun;
+using scanner::testing::slurp;
+
+class CommandCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() / ("virodu-command-" + std::to_string(getpid()) + "-" + info->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path write(const std::string& name, const std::string& text) {
+        const fs::path path = dir_ / name;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    HostRun run(const std::string& args) { return scanner::testing::runHost(VIRODU_HOST_PATH, args, dir_, dir_); }
+
+    fs::path dir_;
+};
+
+TEST_F(CommandCli, EachSubcommandHasItsOwnHelp) {
+    const struct {
+        const char* args;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"--help", {"Usage: virodu [OPTIONS] SUBCOMMAND", "scan ", "check-config ", "--version"}},
+        {"scan --help", {"Usage: virodu scan [OPTIONS] [PATH...]", "--format FORMAT", "--jobs N", "Exit status: 0",
+                         "Front ends of this build: java"}},
+        // Without a subcommand, options are scan's.
+        {"--jobs 2 --help", {"Usage: virodu scan [OPTIONS] [PATH...]"}},
+        {"check-config -h", {"Usage: virodu check-config [OPTIONS] [FILE]", "Exit status: 0 without errors"}},
+    };
+    for (const auto& c : cases) {
+        const HostRun r = run(c.args);
+        EXPECT_EQ(r.status, 0) << c.args;
+        for (const std::string& s : c.shown) EXPECT_NE(r.out.find(s), std::string::npos) << c.args << ": " << s;
+        EXPECT_EQ(r.err, "") << c.args;
+    }
+}
+
+TEST_F(CommandCli, VersionNamesTheProjectAndEachGrammar) {
+    const HostRun r = run("--version");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind(std::string("virodu ") + VIRODU_VERSION + "\ngrammars: ", 0), 0u) << r.out;
+    for (const char* grammar : {"java", "python", "go", "sql"}) {
+        std::string package = slurp(fs::path(VIRODU_GRAMMAR_DIR) / grammar / ".package");
+        package = package.substr(0, package.find('\n'));
+        package[package.rfind('@')] = ' ';
+        EXPECT_NE(r.out.find(package), std::string::npos) << package << " in " << r.out;
+    }
+}
+
+TEST_F(CommandCli, ScanIsTheDefaultSubcommand) {
+    write("src/a.sql", "SELECT * FROM orders;\n");
+    const HostRun plain = run("src");
+    const HostRun named = run("scan src");
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_NE(plain.out.find("orders (read)"), std::string::npos) << plain.out;
+    EXPECT_EQ(named.status, plain.status);
+    EXPECT_EQ(named.out, plain.out);
+    EXPECT_EQ(named.err, plain.err);
+}
+
+}  // namespace
