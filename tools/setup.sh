@@ -10,6 +10,8 @@ set -euo pipefail
 packages=(cmake g++ make libtinyxml2-dev libgtest-dev libgmock-dev googletest
           nlohmann-json3-dev libpg-query-dev libtree-sitter-dev python3-jsonschema
           libcli11-dev libtomlplusplus-dev "$@")
+# git's ignore rules through libgit2; the tests make git work trees.
+packages+=(libgit2-dev pkg-config git)
 # The HTML page's test renders it in headless Chromium.
 packages+=(chromium fonts-dejavu-core)
 # The SARIF validator below is a .NET program: it needs ICU.

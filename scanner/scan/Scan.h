@@ -16,6 +16,7 @@
 
 #include "scanner/model/ProgramModel.h"
 #include "scanner/frontend/FrontEnd.h"
+#include "scanner/scan/Select.h"
 
 namespace scanner::scan {
 
@@ -41,6 +42,7 @@ struct ScanSummary {
     std::size_t syntaxErrorFiles = 0;  // scanned although the parser recovered from errors
     std::size_t statements = 0;
     std::size_t cutValues = 0;         // values that a bound cut, each with a warning
+    LeftOutCounts leftOut{};           // files that the walk's rules left out, by rule
     std::vector<ScanWarning> warnings;  // in file order, the walk's first
     std::vector<frontend::WrapperInfo> wrappers;  // the program's own wrappers, front end by front end
 };

@@ -26,17 +26,20 @@ bool within(const fs::path& inner, const fs::path& outer) {
 
 class Walker {
 public:
-    Walker(const fs::path& root, const ExtensionFilter& wanted, std::vector<SourcePath>& files,
-           std::vector<ScanWarning>& warnings)
-        : wanted_(wanted), files_(files), warnings_(warnings) {
+    Walker(const fs::path& root, const ExtensionFilter& wanted, const SelectOptions& select,
+           std::vector<SourcePath>& files, std::vector<ScanWarning>& warnings, LeftOutCounts& leftOut)
+        : wanted_(wanted), files_(files), warnings_(warnings), leftOut_(leftOut) {
         std::error_code ec;
         root_ = fs::canonical(root, ec);
         if (ec) {
             warn(root.generic_string(), "cannot open the folder: " + ec.message());
             return;
         }
+        Selection selection(select, root_);
+        selection_ = &selection;
         seen_.insert(root_.native());
         walk(root, root_, "");
+        selection_ = nullptr;
     }
 
 private:
@@ -52,6 +55,8 @@ private:
         std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
             return a.path().filename().native() < b.path().filename().native();
         });
+        std::string error;
+        if (!selection_->enter(folder, shown, error)) warn(shown.empty() ? folder.generic_string() : shown, error);
         for (const fs::directory_entry& entry : entries) {
             const std::string name = entry.path().filename().string();
             const std::string child = shown.empty() ? name : shown + "/" + name;
@@ -69,8 +74,13 @@ private:
                 }
             }
             const fs::file_status status = fs::status(target, ec);
+            LeftOutBy rule{};
             if (fs::is_directory(status)) {
                 if (skippedFolder(name)) continue;
+                if (selection_->leftOut(child, true, rule)) {
+                    leftOut_[static_cast<std::size_t>(rule)] += wantedFilesIn(target);
+                    continue;
+                }
                 if (link && within(real, target)) {
                     warn(child, "a symbolic link to a folder that contains it (a loop); not followed");
                     continue;
@@ -79,10 +89,32 @@ private:
                 walk(entry.path(), target, child);
             } else if (fs::is_regular_file(status)) {
                 if (!wanted_(lowerExtension(entry.path()))) continue;
+                if (selection_->leftOut(child, false, rule)) {
+                    ++leftOut_[static_cast<std::size_t>(rule)];
+                    continue;
+                }
                 if (!seen_.insert(target.native()).second) continue;
                 files_.push_back(SourcePath{entry.path(), child});
             }
         }
+        selection_->leave(shown);
+    }
+
+    // The files under a left-out folder that the walk would have taken,
+    // roughly: links are not followed and nothing is deduplicated.
+    std::size_t wantedFilesIn(const fs::path& folder) const {
+        std::size_t count = 0;
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+             !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (it->is_directory(ec)) {
+                if (skippedFolder(name)) it.disable_recursion_pending();
+            } else if (it->is_regular_file(ec) && wanted_(lowerExtension(it->path()))) {
+                ++count;
+            }
+        }
+        return count;
     }
 
     void warn(const std::string& file, std::string message) {
@@ -92,6 +124,8 @@ private:
     const ExtensionFilter& wanted_;
     std::vector<SourcePath>& files_;
     std::vector<ScanWarning>& warnings_;
+    LeftOutCounts& leftOut_;
+    Selection* selection_ = nullptr;  // the walk's own, while it runs
     fs::path root_;
     std::unordered_set<std::string> seen_;  // canonical folders and files already taken
 };
@@ -106,7 +140,15 @@ std::string lowerExtension(const fs::path& path) {
 
 void walkTree(const fs::path& root, const ExtensionFilter& wanted, std::vector<SourcePath>& files,
               std::vector<ScanWarning>& warnings) {
-    Walker(root, wanted, files, warnings);
+    SelectOptions everything;
+    everything.gitIgnore = false;
+    LeftOutCounts none{};
+    Walker(root, wanted, everything, files, warnings, none);
+}
+
+void walkTree(const fs::path& root, const ExtensionFilter& wanted, const SelectOptions& select,
+              std::vector<SourcePath>& files, std::vector<ScanWarning>& warnings, LeftOutCounts& leftOut) {
+    Walker(root, wanted, select, files, warnings, leftOut);
 }
 
 }  // namespace scanner::scan

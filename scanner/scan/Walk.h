@@ -6,7 +6,8 @@
 // A symbolic link is followed only when it leads to a file or folder inside
 // the tree that the walk has not seen yet, so a link out of the tree or back
 // to a folder above it (a loop) gives one warning and nothing more, and no
-// file is scanned twice.
+// file is scanned twice. Within that, the rules of Select.h leave out what
+// the user asked to leave out, each counted.
 #pragma once
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "scanner/scan/Scan.h"
+#include "scanner/scan/Select.h"
 
 namespace scanner::scan {
 
@@ -28,5 +30,9 @@ std::string lowerExtension(const std::filesystem::path& path);
 // for what the file system holds.
 void walkTree(const std::filesystem::path& root, const ExtensionFilter& wanted, std::vector<SourcePath>& files,
               std::vector<ScanWarning>& warnings);
+// The same, leaving out what `select` asks to; the wanted files that its
+// rules left out are added to `leftOut`.
+void walkTree(const std::filesystem::path& root, const ExtensionFilter& wanted, const SelectOptions& select,
+              std::vector<SourcePath>& files, std::vector<ScanWarning>& warnings, LeftOutCounts& leftOut);
 
 }  // namespace scanner::scan
