@@ -33,7 +33,9 @@ constexpr const char* kScanFooter =
     "source folder, or a source file; all PATHs together are one program, the\n"
     "models' statements first.\n"
     "Folders are walked in sorted order, leaving out .git, build, target, out,\n"
-    "node_modules and hidden folders and every symbolic link out of the folder;\n"
+    "node_modules and hidden folders and every symbolic link out of the folder,\n"
+    "and what .gitignore (in a git work tree), .viroduignore and the options\n"
+    "above leave out (docs/scanning.md);\n"
     "files are read by the front ends of their extension (listed below). The\n"
     "command loads the report plug-in MODULE, calls its registReport with this\n"
     "host, runs execute(0) over the program and prints every table that the\n"
@@ -109,6 +111,7 @@ int parseCommandLine(int argc, char** argv, CommandLine& line) {
         const std::string flag = std::string("--") + s.name;
         CLI::Option* o = s.shape == Shape::Flag ? scan->add_flag(flag, s.help)
                                                 : scan->add_option(flag, s.help)->type_name(s.valueName)->expected(0, 1);
+        if (s.shape == Shape::List) o->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         options.emplace_back(&s, o);
     }
     scan->add_option("PATH", line.paths, "a program model, a source folder or a source file")->type_name("");

@@ -63,6 +63,28 @@ const std::vector<Setting>& settingTable() {
          "false", [](const std::vector<std::string>& v, Settings& s) { return s.wrappers = !isTrue(v), std::string(); }},
         {"no-orm", Shape::Flag, "", "do not report the tables that ORM calls reach", "", "false",
          [](const std::vector<std::string>& v, Settings& s) { return s.orms = !isTrue(v), std::string(); }},
+        {"no-ignore", Shape::Flag, "",
+         "scan what .gitignore files leave out (a .viroduignore still holds)", "", "false",
+         [](const std::vector<std::string>& v, Settings& s) { return s.select.gitIgnore = !isTrue(v), std::string(); }},
+        {"exclude", Shape::List, "GLOB",
+         "leave out what GLOB matches, in .gitignore's syntax relative to each PATH (\"gen/**\", \"*.pb.go\"); "
+         "repeatable, and wins over --include",
+         "a pattern", "nothing", [](const std::vector<std::string>& v, Settings& s) {
+             s.select.exclude.insert(s.select.exclude.end(), v.begin(), v.end());
+             return std::string();
+         }},
+        {"include", Shape::List, "GLOB",
+         "scan only the files that some GLOB matches (or a folder above them), in .gitignore's syntax relative to "
+         "each PATH; repeatable",
+         "a pattern", "every file", [](const std::vector<std::string>& v, Settings& s) {
+             s.select.include.insert(s.select.include.end(), v.begin(), v.end());
+             return std::string();
+         }},
+        {"exclude-tests", Shape::Flag, "",
+         "leave out the languages' tests: test/, tests/ and testdata/ folders, *Test.java, *Tests.java, "
+         "Test[A-Z]*.java, test_*.py, *_test.py, conftest.py and *_test.go",
+         "", "false",
+         [](const std::vector<std::string>& v, Settings& s) { return s.select.excludeTests = isTrue(v), std::string(); }},
     };
     return table;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "scanner/scan/Select.h"
+
 namespace scanner::cli {
 
 // What the scan runs with, once every source has been applied.
@@ -22,6 +24,7 @@ struct Settings {
     std::string emitModel;
     bool wrappers = true;
     bool orms = true;
+    scan::SelectOptions select;  // what of each folder to scan
     std::vector<std::string> paths;
 };
 

@@ -97,7 +97,7 @@ int buildProgram(const Settings& options, scanner::ProgramModel& model, scanner:
             scanned = true;
             std::vector<scanner::scan::ScanWarning> warnings;
             const std::size_t before = files.size();
-            scanner::scan::walkTree(path, wanted, files, warnings);
+            scanner::scan::walkTree(path, wanted, options.select, files, warnings, scan.leftOut);
             if (files.size() == before) warnings.push_back({path, 0, "no source files found"});
             for (scanner::scan::ScanWarning& w : warnings) {
                 std::fprintf(stderr, "%s\n", scanner::scan::formatWarning(w).c_str());

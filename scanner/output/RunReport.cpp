@@ -87,6 +87,20 @@ std::string missCounts(const RunRecord& record) {
     return out;
 }
 
+// "Left out 6 files: 4 by .gitignore, 2 by --exclude-tests"; "" when none was.
+std::string leftOutCounts(const scan::LeftOutCounts& counts) {
+    std::string by;
+    std::size_t total = 0;
+    for (std::size_t rule = 0; rule < counts.size(); ++rule) {
+        if (counts[rule] == 0) continue;
+        total += counts[rule];
+        by += (by.empty() ? "" : ", ") + std::to_string(counts[rule]) + " by " +
+              scan::leftOutName(static_cast<scan::LeftOutBy>(rule));
+    }
+    if (total == 0) return "";
+    return "Left out " + std::to_string(total) + (total == 1 ? " file: " : " files: ") + by;
+}
+
 }  // namespace
 
 const char* flagMeaning(int flag) {
@@ -169,6 +183,8 @@ void printText(std::FILE* out, const ProgramModel& model, const RunRecord& recor
                      plural(scan->statements, "statement", "statements"), scan->warnings.size(),
                      plural(scan->warnings.size(), "warning", "warnings"), scan->syntaxErrorFiles,
                      plural(scan->syntaxErrorFiles, "file", "files"), scan->skippedFiles);
+        if (const std::string leftOut = leftOutCounts(scan->leftOut); !leftOut.empty())
+            std::fprintf(out, "%s\n", leftOut.c_str());
         if (!scan->wrappers.empty() || scan->cutValues != 0)
             std::fprintf(out, "Followed %zu %s; %zu %s cut to the first that fit\n", scan->wrappers.size(),
                          plural(scan->wrappers.size(), "wrapper", "wrappers"), scan->cutValues,
@@ -269,7 +285,11 @@ void printJson(std::FILE* out, const ProgramModel& model, const RunRecord& recor
                                 {"reaches", w.reaches},
                                 {"file", w.file},
                                 {"line", w.line}});
+        json leftOut = json::object();
+        for (std::size_t rule = 0; rule < scan->leftOut.size(); ++rule)
+            leftOut[scan::leftOutName(static_cast<scan::LeftOutBy>(rule))] = scan->leftOut[rule];
         document["scan"] = {{"files", scan->files},
+                            {"leftOut", std::move(leftOut)},
                             {"statements", scan->statements},
                             {"syntaxErrorFiles", scan->syntaxErrorFiles},
                             {"skippedFiles", scan->skippedFiles},
