@@ -1,5 +1,6 @@
 #include "scanner/go/FrontEnd.h"
 
+#include "scanner/frontend/Unresolved.h"
 #include "scanner/go/Lower.h"
 #include "scanner/go/Packages.h"
 #include "scanner/go/Reader.h"
@@ -12,7 +13,7 @@ namespace fe = scanner::frontend;
 
 class GoFrontEnd final : public fe::FrontEnd {
 public:
-    std::string_view language() const override { return "go"; }
+    std::string_view language() const override { return kLanguage; }
     bool accepts(std::string_view extension) const override { return extension == ".go"; }
     std::unique_ptr<fe::Unit> read(const fe::SourceFile& file) const override { return readGo(file); }
     void link(const std::vector<fe::Unit*>& units) override {
@@ -26,7 +27,10 @@ public:
         flow_.solve();
         solved_ = true;
     }
-    void setSqlCalls(const fe::SqlCalls* calls) override { calls_ = calls; }
+    void setSqlCalls(const fe::SqlCalls* calls) override {
+        own_ = calls ? fe::ownSqlCalls(*calls, kLanguage) : fe::SqlCalls{};
+        calls_ = calls ? &own_ : nullptr;
+    }
     std::vector<fe::WrapperInfo> wrappers() const override {
         std::vector<fe::WrapperInfo> out;
         if (!solved_) return out;
@@ -44,6 +48,7 @@ public:
 
 private:
     Packages packages_;
+    fe::SqlCalls own_;
     const fe::SqlCalls* calls_ = nullptr;
     values::Flow flow_;
     bool solved_ = false;

@@ -6,10 +6,14 @@
 // documented in docs/program-model.md ("From source: Go").
 #pragma once
 #include <memory>
+#include <string_view>
 
 #include "scanner/frontend/FrontEnd.h"
 
 namespace scanner::go {
+
+// The front end's language(), also the package of its unresolved calls (frontend/Unresolved.h).
+inline constexpr std::string_view kLanguage = "go";
 
 std::unique_ptr<scanner::frontend::FrontEnd> makeGoFrontEnd();
 

@@ -1,6 +1,8 @@
 #include "scanner/go/Translate.h"
 
 #include "scanner/frontend/ModelNumbers.h"
+#include "scanner/frontend/Unresolved.h"
+#include "scanner/go/FrontEnd.h"
 #include "scanner/go/Resolve.h"
 #include "scanner/values/Value.h"
 
@@ -67,6 +69,7 @@ private:
         n.kind = fe::kCallNode;
         n.package = std::string(rc.owner.package);
         n.className = std::string(rc.owner.className);
+        fe::markUnresolved(n, kLanguage);
         place(n, call.pos);
         if (call.operand != kNone) {
             const Expr& callee = u_.exprs[call.operand];

@@ -1,5 +1,6 @@
 #include "scanner/java/FrontEnd.h"
 
+#include "scanner/frontend/Unresolved.h"
 #include "scanner/java/Lower.h"
 #include "scanner/java/Resolve.h"
 #include "scanner/java/Reader.h"
@@ -10,7 +11,7 @@ namespace {
 
 class JavaFrontEnd final : public frontend::FrontEnd {
 public:
-    std::string_view language() const override { return "java"; }
+    std::string_view language() const override { return kLanguage; }
     bool accepts(std::string_view extension) const override { return extension == ".java"; }
     std::unique_ptr<frontend::Unit> read(const frontend::SourceFile& file) const override { return readJava(file); }
     void link(const std::vector<frontend::Unit*>& units) override {
@@ -28,7 +29,10 @@ public:
         static const Program empty;
         return translateJava(program_ ? *program_ : empty, flow_.get(), static_cast<JavaUnit&>(unit));
     }
-    void setSqlCalls(const frontend::SqlCalls* calls) override { calls_ = calls; }
+    void setSqlCalls(const frontend::SqlCalls* calls) override {
+        own_ = calls ? frontend::ownSqlCalls(*calls, kLanguage) : frontend::SqlCalls{};
+        calls_ = calls ? &own_ : nullptr;
+    }
     std::vector<frontend::WrapperInfo> wrappers() const override {
         return flow_ ? javaWrappers(*flow_) : std::vector<frontend::WrapperInfo>{};
     }
@@ -36,6 +40,7 @@ public:
 private:
     std::unique_ptr<Program> program_;
     std::unique_ptr<values::Flow> flow_;
+    frontend::SqlCalls own_;
     const frontend::SqlCalls* calls_ = nullptr;
 };
 

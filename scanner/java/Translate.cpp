@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "scanner/frontend/ModelNumbers.h"
+#include "scanner/frontend/Unresolved.h"
+#include "scanner/java/FrontEnd.h"
 
 namespace scanner::java {
 namespace {
@@ -78,6 +80,7 @@ private:
                 n.target->column = p.column;
             }
             call(n);
+            frontend::markUnresolved(n, kLanguage);
             const values::ExprId callId = flowId();
             n.arguments.reserve(p.count);
             for (std::uint32_t i = p.first; i < p.first + p.count; ++i) {

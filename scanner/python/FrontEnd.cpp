@@ -1,6 +1,7 @@
 #include "scanner/python/FrontEnd.h"
 
 #include "scanner/frontend/ModelNumbers.h"
+#include "scanner/frontend/Unresolved.h"
 #include "scanner/python/Arguments.h"
 #include "scanner/python/Lower.h"
 #include "scanner/python/Reader.h"
@@ -224,6 +225,7 @@ private:
         n.text = c.text;
         n.package = c.package;
         n.className = c.className;
+        frontend::markUnresolved(n, kLanguage);
         n.line = e.line;
         n.column = e.column;
         if (e.a != kNone) {
@@ -260,12 +262,15 @@ private:
 
 class PythonFrontEnd : public FrontEnd {
 public:
-    std::string_view language() const override { return "python"; }
+    std::string_view language() const override { return kLanguage; }
     bool accepts(std::string_view extension) const override { return extension == ".py"; }
 
     std::unique_ptr<Unit> read(const SourceFile& file) const override { return readPython(file, threadParser()); }
 
-    void setSqlCalls(const SqlCalls* calls) override { sqlCalls_ = calls; }
+    void setSqlCalls(const SqlCalls* calls) override {
+        own_ = calls ? frontend::ownSqlCalls(*calls, kLanguage) : SqlCalls{};
+        sqlCalls_ = calls ? &own_ : nullptr;
+    }
 
     void link(const std::vector<Unit*>& units) override {
         std::vector<const PythonUnit*> python;
@@ -307,6 +312,7 @@ public:
     }
 
 private:
+    SqlCalls own_;
     const SqlCalls* sqlCalls_ = nullptr;
     ModuleIndex modules_;
     std::unique_ptr<values::Flow> flow_;

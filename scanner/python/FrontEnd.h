@@ -6,8 +6,12 @@
 #include "scanner/frontend/FrontEnd.h"
 
 #include <memory>
+#include <string_view>
 
 namespace scanner::python {
+
+// The front end's language(), also the package of its unresolved calls (frontend/Unresolved.h).
+inline constexpr std::string_view kLanguage = "python";
 
 std::unique_ptr<scanner::frontend::FrontEnd> makePythonFrontEnd();
 

@@ -120,15 +120,15 @@ TEST(GoFrontEnd, ReceiverTypes) {
           "target=g.Where(\"a = ?\", 1).Raw(\"SELECT * FROM products\") args=({&ps})"}},
         {"unresolved receivers and function values; builtins and conversions are no calls",
          "\nh.Exec(\"DELETE FROM t\")\nfn := strings.ToUpper\nfn(id)\nn := len(string(strings.TrimSpace(id)))",
-         {"2@2 | call Exec [] @2:3 target=h args=(\"DELETE FROM t\")", "1@3",
-          "2@4 | call fn [] @4:1 args=(id)", "1@5 | call TrimSpace [strings] @5:25 target=strings args=(id)"}},
+         {"2@2 | call Exec [(go)] @2:3 target=h args=(\"DELETE FROM t\")", "1@3",
+          "2@4 | call fn [(go)] @4:1 args=(id)", "1@5 | call TrimSpace [strings] @5:25 target=strings args=(id)"}},
         {"elements: a range value and an index; a range key and a slice itself have no methods",
          "\ndbs := []*sql.DB{db}\nfor _, d := range dbs {\n  d.Ping()\n}\ndbs[0].Close()\nbyName := map[string]*sql.Tx{}\n"
          "byName[id].Commit()\nfor i := range dbs {\n  i.Ping()\n}\ndbs.Ping()",
          {"1@2", "6@3", "2@4 | call Ping [database/sql.DB] @4:5 target=d args=()",
           "2@6 | call Close [database/sql.DB] @6:8 target=dbs[0] args=()", "1@7",
           "2@8 | call Commit [database/sql.Tx] @8:12 target=byName[id] args=()", "6@9",
-          "2@10 | call Ping [] @10:5 target=i args=()", "2@12 | call Ping [] @12:5 target=dbs args=()"}},
+          "2@10 | call Ping [(go)] @10:5 target=i args=()", "2@12 | call Ping [(go)] @12:5 target=dbs args=()"}},
         {"a local shadows a package name",
          "\nsql := db\nsql.Exec(\"A\")",
          {"1@2", "2@3 | call Exec [database/sql.DB] @3:5 target=sql args=(\"A\")"}},
@@ -171,12 +171,12 @@ TEST(GoFrontEnd, StatementsAndFunctionLiterals) {
         {"a function literal's statements follow its statement, with its parameters' types",
          "\nerr := run(db, func(tx *sql.Tx) error {\n  _, err := tx.Exec(\"DELETE FROM carts\")\n  return err\n})\n"
          "db.Exec(\"A\")",
-         {"1@2 | call run [] @2:8 args=(db, {func(tx *sql.Tx) error {...}})",
+         {"1@2 | call run [(go)] @2:8 args=(db, {func(tx *sql.Tx) error {...}})",
           "1@3 | call Exec [database/sql.Tx] @3:16 target=tx args=(\"DELETE FROM carts\")", "3@4",
           "2@6 | call Exec [database/sql.DB] @6:4 target=db args=(\"A\")"}},
         {"a closure sees the enclosing function's names",
          "\ngo func() {\n  db.Exec(\"A\")\n}()",
-         {"10@2 | call  [] @2:4 args=()", "2@3 | call Exec [database/sql.DB] @3:6 target=db args=(\"A\")"}},
+         {"10@2 | call  [(go)] @2:4 args=()", "2@3 | call Exec [database/sql.DB] @3:6 target=db args=(\"A\")"}},
     });
 }
 
@@ -216,7 +216,7 @@ TEST(GoFrontEnd, DeclarationsInOtherFilesOfThePackage) {
         "1@10",
         // two embedded library types: the table knows Begin of *sql.DB; Exec stays unknown
         "2@11 | call Begin [database/sql.DB] @11:8 target=both args=()",
-        "2@11 | call Exec [] @11:22 target=both args=(\"A\")",
+        "2@11 | call Exec [(go)] @11:22 target=both args=(\"A\")",
     };
     EXPECT_EQ(r.lines, want);
 }

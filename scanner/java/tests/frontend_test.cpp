@@ -96,7 +96,7 @@ TEST(JavaFrontEnd, ReceiverTypes) {
          {"import java.sql.Statement;\nclass A { void m() { f((Statement s) -> s.execute(\"SELECT 3\"));\n"
           " g(s -> s.execute(\"SELECT 4\")); } }"},
          {"fn@2{execute [java.sql.Statement] @2 target=s (\"SELECT 3\")}", "f [A] @2 target=this ((Statement s) -> s.execute(\"SELECT 3\"))",
-          "fn@3{execute [] @3 target=s (\"SELECT 4\")}", "g [A] @3 target=this (s -> s.execute(\"SELECT 4\"))"}},
+          "fn@3{execute [(java).] @3 target=s (\"SELECT 4\")}", "g [A] @3 target=this (s -> s.execute(\"SELECT 4\"))"}},
         {"an untyped lambda parameter that the library table types",
          {"import org.jdbi.v3.core.Jdbi;\nclass A { Jdbi jdbi; void m() { jdbi.useHandle(h -> { h.execute(\"DELETE FROM g\"); }); } }"},
          {"useHandle [org.jdbi.v3.core.Jdbi] @2 target=jdbi (h -> { h.execute(\"DELETE FROM g\"); })",
@@ -135,7 +135,7 @@ TEST(JavaFrontEnd, ReceiverTypes) {
          {"SqlUpdate [org.springframework.jdbc.object.SqlUpdate] @3 (ds, \"DELETE FROM carts\")"}},
         {"unresolved receivers keep empty types",
          {"class A { void m() { x.executeQuery(\"SELECT 5\"); foo.bar.baz(); } }"},
-         {"executeQuery [] @1 target=x (\"SELECT 5\")", "baz [] @1 target=foo.bar"}},
+         {"executeQuery [(java).] @1 target=x (\"SELECT 5\")", "baz [(java).] @1 target=foo.bar"}},
         {"constructors: new, super(...) on the superclass, an anonymous class",
          {"import org.springframework.jdbc.object.MappingSqlQuery;\n"
           "class Q extends MappingSqlQuery<String> { Q() { super(ds, \"SELECT name FROM users\"); setSql(\"SELECT 6\"); } }"},
@@ -177,8 +177,8 @@ TEST(JavaFrontEnd, EvaluationOrderAndContainers) {
     runCases({
         {"inner calls first, the receiver's chain before the call",
          {"class A { void m() { a.b(c.d(), e()); x.f().g(h()); } }"},
-         {"d [] @1 target=c", "e [A] @1 target=this", "b [] @1 target=a (c.d(), e())", "f [] @1 target=x", "h [A] @1 target=this",
-          "g [] @1 target=x.f() (h())"}},
+         {"d [(java).] @1 target=c", "e [A] @1 target=this", "b [(java).] @1 target=a (c.d(), e())", "f [(java).] @1 target=x", "h [A] @1 target=this",
+          "g [(java).] @1 target=x.f() (h())"}},
         {"switch expression arms, an enum constant's arguments and body",
          {"enum E { A(q(\"x\")) { void f() { g(); } }; E(String s) {}\n"
           " void m(int k) { int v = switch (k) { case 1 -> one(); default -> { yield two(); } }; } }"},

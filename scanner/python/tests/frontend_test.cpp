@@ -38,7 +38,7 @@ const Case kCases[] = {
      {"call execute [psycopg2.extensions:cursor] @4 target=cur args=(\"A\")",
       "call execute [sqlite3:Cursor] @5 target=c2 args=(\"B\")",
       "call execute [sqlite3:Cursor] @6 target=c3 args=(\"C\")",
-      "call make [:] @7 args=()",
+      "call make [(python):] @7 args=()",
       "call commit [sqlite3:Connection] @8 target=x args=()",
       "call connect [sqlite3:] @9 target=sqlite3 args=(\"d\")",
       "call execute [sqlite3:Connection] @10 target=conn args=(\"D\")",
@@ -56,8 +56,8 @@ const Case kCases[] = {
     {"super() is the first base",
      {{"a.py", "import sqlite3\nclass Base:\n    def run(self): pass\nclass C(Base):\n    def run(self):\n        super().run()\n"
                "class Cur(sqlite3.Cursor):\n    def execute(self, sql):\n        return super().execute(sql)\n"}},
-     {"call super [:] @6 args=()", "call run [a:Base] @6 target=super() args=()",
-      "call super [:] @9 args=()", "call execute [sqlite3:Cursor] @9 target=super() args=(sql)"}},
+     {"call super [(python):] @6 args=()", "call run [a:Base] @6 target=super() args=()",
+      "call super [(python):] @9 args=()", "call execute [sqlite3:Cursor] @9 target=super() args=(sql)"}},
     {"module-level name used in a function, function return types",
      {{"a.py", "import sqlite3\nCONN = sqlite3.connect('x')\n"
                "def get() -> sqlite3.Connection: ...\ndef get2():\n    return sqlite3.connect('y')\n"
@@ -127,45 +127,45 @@ const Case kCases[] = {
       "call execute [psycopg:AsyncConnection] @8 target=a args=(\"Z\")"}},
     {"unresolved receivers keep empty package and class",
      {{"a.py", "def f(cursor, sql):\n    cursor.execute(sql)\n    unknown_fn('SELECT 1')\nx.y.z()\n"}},
-     {"call execute [:] @2 target=cursor args=(sql)",
-      "call unknown_fn [:] @3 args=(\"SELECT 1\")",
-      "call z [:] @4 target=x.y args=()"}},
+     {"call execute [(python):] @2 target=cursor args=(sql)",
+      "call unknown_fn [(python):] @3 args=(\"SELECT 1\")",
+      "call z [(python):] @4 target=x.y args=()"}},
     {"names: last binding before the use, reassignment",
      {{"a.py", "import sqlite3\nc = None\nc = sqlite3.connect('a')\nc.execute('A')\nc = other()\nc.execute('B')\n"}},
      {"call connect [sqlite3:] @3 target=sqlite3 args=(\"a\")",
       "call execute [sqlite3:Connection] @4 target=c args=(\"A\")",
-      "call other [:] @5 args=()",
-      "call execute [:] @6 target=c args=(\"B\")"}},
+      "call other [(python):] @5 args=()",
+      "call execute [(python):] @6 target=c args=(\"B\")"}},
 
     // ---- strings ----
     {"implicit concatenation, triple quotes, escapes, raw and bytes",
      {{"a.py", "f('SELECT * ' \"FROM a\")\nf('''SELECT\n  x''')\nf('a\\tb\\x41\\u00e9\\\\')\nf(r'a\\tb')\nf(b'raw')\n"}},
-     {"call f [:] @1 args=(\"SELECT * FROM a\")",
-      "call f [:] @2 args=(\"SELECT\n  x\")",
-      "call f [:] @4 args=(\"a\tbA\xc3\xa9\\\")",
-      "call f [:] @5 args=(\"a\\tb\")",
-      "call f [:] @6 args=(\"raw\")"}},
+     {"call f [(python):] @1 args=(\"SELECT * FROM a\")",
+      "call f [(python):] @2 args=(\"SELECT\n  x\")",
+      "call f [(python):] @4 args=(\"a\tbA\xc3\xa9\\\")",
+      "call f [(python):] @5 args=(\"a\\tb\")",
+      "call f [(python):] @6 args=(\"raw\")"}},
     {"+, f-strings, % and .format with unknown parts as placeholders",
      {{"a.py", "T = 'orders'\nf('SELECT * FROM ' + T + ' WHERE id = ' + str(i))\nf(f'SELECT * FROM {T} WHERE id = {i!r:>3} {{x}}')\n"
                "f('SELECT %s FROM %s WHERE a = %%s' % (col, T))\nf('SELECT * FROM %(t)s' % d)\n"
                "f('SELECT {} FROM {t} WHERE {0}'.format(c, t=T))\nf(a + b)\n"}},
-     {"call str [:] @2 args=(i)",
-      "call f [:] @2 args=(\"SELECT * FROM orders WHERE id = ?\")",
-      "call f [:] @3 args=(\"SELECT * FROM orders WHERE id = ? {x}\")",
-      "call f [:] @4 args=(\"SELECT ? FROM orders WHERE a = %s\")",
-      "call f [:] @5 args=(\"SELECT * FROM ?\")",
-      "call format [:] @6 target='SELECT {} FROM {t} WHERE {0}' args=(c, \"orders\")",
-      "call f [:] @6 args=(\"SELECT ? FROM orders WHERE ?\")",
-      "call f [:] @7 args=(<a + b>)"}},
+     {"call str [(python):] @2 args=(i)",
+      "call f [(python):] @2 args=(\"SELECT * FROM orders WHERE id = ?\")",
+      "call f [(python):] @3 args=(\"SELECT * FROM orders WHERE id = ? {x}\")",
+      "call f [(python):] @4 args=(\"SELECT ? FROM orders WHERE a = %s\")",
+      "call f [(python):] @5 args=(\"SELECT * FROM ?\")",
+      "call format [(python):] @6 target='SELECT {} FROM {t} WHERE {0}' args=(c, \"orders\")",
+      "call f [(python):] @6 args=(\"SELECT ? FROM orders WHERE ?\")",
+      "call f [(python):] @7 args=(<a + b>)"}},
     {"constants: local, augmented, class and module; keyword arguments",
      {{"a.py", "class Q:\n    BY_ID = 'SELECT * FROM q WHERE id = %s'\n    def run(self, cur):\n"
                "        cur.execute(self.BY_ID, (1,))\n        sql = 'SELECT * FROM r'\n        sql += ' WHERE x'\n"
                "        cur.execute(params=(2,), sql=sql)\n        cur.executemany(Q.BY_ID, seq_of_parameters=rows, extra=1)\n"
                "        cur.execute(*a, **k)\n"}},
-     {"call execute [:] @4 target=cur args=(\"SELECT * FROM q WHERE id = %s\", <(1,)>)",
-      "call execute [:] @7 target=cur args=(\"SELECT * FROM r WHERE x\", <(2,)>)",
-      "call executemany [:] @8 target=cur args=(\"SELECT * FROM q WHERE id = %s\", rows, \"1\")",
-      "call execute [:] @9 target=cur args=(<*a>, <**k>)"}},
+     {"call execute [(python):] @4 target=cur args=(\"SELECT * FROM q WHERE id = %s\", <(1,)>)",
+      "call execute [(python):] @7 target=cur args=(\"SELECT * FROM r WHERE x\", <(2,)>)",
+      "call executemany [(python):] @8 target=cur args=(\"SELECT * FROM q WHERE id = %s\", rows, \"1\")",
+      "call execute [(python):] @9 target=cur args=(<*a>, <**k>)"}},
 
     // ---- containers and order ----
     {"lambda and comprehensions are containers; inner calls first",
@@ -173,14 +173,14 @@ const Case kCases[] = {
                "rows = [c.execute(q).fetchone() for q in load(a(), b()) if ok(q)]\n"
                "cb = lambda: c.execute('SELECT 1 FROM l')\nouter(inner(x))\n"}},
      {"call connect [sqlite3:] @2 target=sqlite3 args=(\"x\")",
-      "{124 @3 call a [:] @3 args=(); call b [:] @3 args=(); call load [:] @3 args=(<a()>, <b()>); call ok [:] @3 args=(q); "
+      "{124 @3 call a [(python):] @3 args=(); call b [(python):] @3 args=(); call load [(python):] @3 args=(<a()>, <b()>); call ok [(python):] @3 args=(q); "
       "call execute [sqlite3:Connection] @3 target=c args=(q); call fetchone [sqlite3:Cursor] @3 target=c.execute(q) args=()}",
       "{124 @4 call execute [sqlite3:Connection] @4 target=c args=(\"SELECT 1 FROM l\")}",
-      "call inner [:] @5 args=(x)",
-      "call outer [:] @5 args=(<inner(x)>)"}},
+      "call inner [(python):] @5 args=(x)",
+      "call outer [(python):] @5 args=(<inner(x)>)"}},
     {"decorators and defaults are evaluated at the definition",
      {{"a.py", "@app.route('/x')\ndef f(a=make()):\n    pass\n"}},
-     {"call route [:] @1 target=app args=(\"/x\")", "call make [:] @2 args=()"}},
+     {"call route [(python):] @1 target=app args=(\"/x\")", "call make [(python):] @2 args=()"}},
 
     // ---- errors ----
     {"a syntax error leaves the rest readable",

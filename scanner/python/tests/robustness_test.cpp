@@ -29,7 +29,7 @@ TEST(PythonRobustness, DeepNestingIsCutWithAWarning) {
         ASSERT_FALSE(model.statements.empty());
         const auto& last = model.statements.back();
         ASSERT_EQ(last.nodes.size(), 1u) << src.substr(0, 20);
-        EXPECT_EQ(nodeText(last.nodes[0]), "call h [:] @" + std::to_string(last.line) + " args=(\"SELECT 1\")");
+        EXPECT_EQ(nodeText(last.nodes[0]), "call h [(python):] @" + std::to_string(last.line) + " args=(\"SELECT 1\")");
     }
 }
 
@@ -45,7 +45,7 @@ TEST(PythonRobustness, BinaryBytesAndAHugeFileGiveAModel) {
     const auto model = translateLast({{"huge.py", huge}});
     EXPECT_EQ(model.statements.size(), huge.size() / line.size());
     EXPECT_EQ(nodeText(model.statements.back().nodes.at(0)),
-              "call execute [:] @" + std::to_string(model.statements.size()) +
+              "call execute [(python):] @" + std::to_string(model.statements.size()) +
                   " target=cur args=(\"SELECT * FROM t WHERE a = ?\", <{'k': [1, 2, 3]}>)");
 }
 
