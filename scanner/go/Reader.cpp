@@ -26,6 +26,19 @@ std::unique_ptr<GoUnit> readGo(const frontend::SourceFile& file) {
     }
     GoFileReader(file.text, *unit, tp).file(ts_tree_root_node(tree));
     ts_tree_delete(tree);
+    // Every file's unit waits for link at once, and lives on to the scan's end
+    // (pointsIntoUnits): the vectors' growth slack would be paid by the whole
+    // program.
+    unit->pool.shrink_to_fit();
+    unit->exprs.shrink_to_fit();
+    unit->lists.shrink_to_fit();
+    unit->locals.shrink_to_fit();
+    unit->globals.shrink_to_fit();
+    unit->types.shrink_to_fit();
+    unit->functions.shrink_to_fit();
+    unit->assignments.shrink_to_fit();
+    unit->statements.shrink_to_fit();
+    for (Function& f : unit->functions) f.returns.shrink_to_fit();
     return unit;
 }
 

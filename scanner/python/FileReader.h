@@ -30,6 +30,9 @@ public:
     void run(TSNode root);
 
 private:
+    void compact();
+
+private:
     using T = NodeType;
 
     T type(TSNode n) const {

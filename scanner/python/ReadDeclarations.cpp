@@ -23,9 +23,31 @@ void PythonFileReader::run(TSNode root) {
     for (TSNode c : children(root)) statement(c);
     for (Scope& s : unit_.scopes)
         for (Index i = 0; i < static_cast<Index>(s.bindings.size()); ++i) s.byName[s.bindings[i].name].push_back(i);
+    compact();
     if (cut_)
         unit_.warnings.push_back({cutLine_, "nesting deeper than " + std::to_string(kMaxNesting) +
                                                 " levels: the calls inside it are not read"});
+}
+
+// Every unit waits for link at once, so the growth slack of its vectors (up
+// to half of each) would be paid by the whole program.
+void PythonFileReader::compact() {
+    auto fit = [](auto& v) { v.shrink_to_fit(); };
+    fit(unit_.exprs);
+    for (Expr& e : unit_.exprs) {
+        fit(e.list);
+        fit(e.arguments);
+    }
+    fit(unit_.scopes);
+    for (Scope& s : unit_.scopes) {
+        fit(s.bindings);
+        fit(s.selfAttributes);
+        fit(s.returns);
+        fit(s.returnOrders);
+        for (Binding& b : s.bindings) fit(b.members);
+    }
+    fit(unit_.statements);
+    for (Stmt& st : unit_.statements) fit(st.roots);
 }
 
 void PythonFileReader::importStatement(TSNode n) {

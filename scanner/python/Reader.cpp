@@ -37,7 +37,6 @@ std::unique_ptr<PythonUnit> readPython(const frontend::SourceFile& file, TSParse
     auto unit = std::make_unique<PythonUnit>();
     unit->path = file.path;
     unit->text = file.text;
-    unit->exprs.reserve(file.text.size() / 16);
     moduleNames(file.path, unit->module, unit->package);
     const Grammar& g = grammar();
     ts_parser_set_language(parser, g.language);
