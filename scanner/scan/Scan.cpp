@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <malloc.h>
 #endif
 
+#include "scanner/scan/ByteBudget.h"
 #include "scanner/scan/ModelBuild.h"
 #include "scanner/scan/SourceRead.h"
 #include "scanner/scan/Walk.h"
@@ -27,6 +29,11 @@ using frontend::Unit;
 
 constexpr std::size_t kProgressSteps = 10;
 constexpr std::size_t kTrimEveryFiles = 1000;
+// The source bytes parsed at once over all threads. Files of the usual tens
+// of kilobytes never wait; the few of a mebibyte and more are parsed one at a
+// time, their trees (thirty times the file) never side by side.
+constexpr std::size_t kParsedBytesAtOnce = std::size_t{4} << 20;
+constexpr std::size_t kTrimAfterFileBytes = std::size_t{256} << 10;
 // Generous bounds of the model's size per byte of source (the JDK's sources
 // give a node per 105 bytes, a statement per 200 and a byte of text per 5).
 constexpr std::size_t kSourceBytesPerNode = 32;
@@ -144,9 +151,22 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
     std::mutex lock;  // guards the progress counts and the joining
     Progress progress(files.size(), options);
 
-    // Read: each file once, by every front end of its extension.
+    // Read: each file once, by every front end of its extension, the largest
+    // first, so that they overlap the many small ones instead of ending the
+    // read alone, and their trees stand beside the fewest units.
     std::size_t read = 0;
-    forEachIndex(files.size(), threads, [&](std::size_t i) {
+    ByteBudget parsing(kParsedBytesAtOnce);
+    std::vector<std::size_t> sizes(files.size());
+    std::vector<std::size_t> order(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::error_code ignored;  // an unreadable file is told of by readSource
+        const std::uintmax_t size = std::filesystem::file_size(files[i].path, ignored);
+        sizes[i] = ignored ? 0 : static_cast<std::size_t>(size);
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
+    auto readFile = [&](std::size_t k) {
+        const std::size_t i = order[k];
         FileWork& w = work[i];
         const std::string extension = lowerExtension(files[i].path);
         w.units.resize(frontEnds.size());
@@ -166,10 +186,18 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
                     w.warnings.push_back(frontEndFailure(*frontEnds[f], files[i].shown));
                 }
             }
+            // A large file's tree went back to this thread's own arena, where
+            // the other threads would not reuse it; before the next large
+            // file may start, its pages go back to the system.
+            if (w.bytes >= kTrimAfterFileBytes) returnFreedMemory();
         }
         const std::lock_guard<std::mutex> hold(lock);
         progress.at(++read, "read", 0, false);
-    });
+        if (read % kTrimEveryFiles == 0) returnFreedMemory();
+    };
+    forEachWithinBudget(
+        files.size(), threads, parsing, [&](std::size_t k) { return sizes[order[k]]; }, readFile);
+    returnFreedMemory();
 
     // Link: each front end sees its units of the whole program at once, in file order.
     for (std::size_t f = 0; f < frontEnds.size(); ++f) {
