@@ -15,6 +15,7 @@ namespace scanner::cli {
 // What the scan runs with, once every source has been applied.
 struct Settings {
     std::string plugin;          // empty: the module beside the command
+    std::string config;          // empty: the config.xml beside the module
     std::string format = "text";
     std::string html;            // a file for the HTML page beside the chosen format
     bool allowBadConfig = false;

@@ -25,13 +25,14 @@ inline std::string slurp(const std::filesystem::path& path) {
 }
 
 // Runs `host` with `args` (quoted as a shell reads them) from the working
-// folder `cwd` (none: this process's own), its output kept in `dir`.
+// folder `cwd` (none: this process's own), its output kept in `dir`; `env`
+// ("NAME=value ", quoted as a shell reads it) goes before the command.
 inline HostRun runHost(const std::string& host, const std::string& args, const std::filesystem::path& dir,
-                       const std::filesystem::path& cwd = {}) {
+                       const std::filesystem::path& cwd = {}, const std::string& env = {}) {
     const std::filesystem::path out = dir / "stdout", err = dir / "stderr";
     std::string command;
     if (!cwd.empty()) command = "cd '" + cwd.string() + "' && ";
-    command += "'" + host + "' " + args + " >'" + out.string() + "' 2>'" + err.string() + "'";
+    command += env + "'" + host + "' " + args + " >'" + out.string() + "' 2>'" + err.string() + "'";
     const int raw = std::system(command.c_str());
     return HostRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
 }

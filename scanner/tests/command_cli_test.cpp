@@ -79,4 +79,30 @@ TEST_F(CommandCli, ScanIsTheDefaultSubcommand) {
     EXPECT_EQ(named.err, plain.err);
 }
 
+// A slip found before the scan: one line, status 2 and nothing else, so none
+// of the tree's files was read (b.sql would have given a warning).
+TEST_F(CommandCli, WhatCanFailIsCheckedBeforeTheScan) {
+    write("src/a.sql", "SELECT * FROM orders;\n");
+    write("src/b.sql", "SELECT '\xff';\n");
+    const struct {
+        const char* args;
+        const char* err;
+    } cases[] = {
+        {"--plugin /etc/passwd src", "virodu: cannot load the plug-in: /etc/passwd: invalid ELF header"},
+        {"--html no/such/page.html src", "virodu: no/such/page.html: No such file or directory"},
+        {"--emit-model no/such/m.json src", "virodu: no/such/m.json: cannot write the model: No such file or directory"},
+        {"--log no/such/x.log src", "virodu: no/such/x.log: cannot write the log: No such file or directory"},
+        {"src missing", "virodu: missing: no such file or folder"},
+        {"--config none.xml src", "virodu: none.xml: not a readable file (--config)"},
+    };
+    for (const auto& c : cases) {
+        const HostRun r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.err, std::string(c.err) + "\n") << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+    }
+    const HostRun scanned = run("src");
+    EXPECT_NE(scanned.err.find("b.sql:1: warning: not valid UTF-8"), std::string::npos) << scanned.err;
+}
+
 }  // namespace

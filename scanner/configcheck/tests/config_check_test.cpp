@@ -409,4 +409,33 @@ TEST_F(HostGate, ABarePluginNameIsTheFileInTheWorkingFolder) {
     EXPECT_NE(r.out.find("a.java:3: statement 1: t (read)\n"), std::string::npos) << r.out;
 }
 
+// --config: the plug-in beside the command reads another file, checked as its own would be.
+TEST_F(HostGate, ConfigFileIsReadByThePluginThroughAPrivateFolder) {
+    const fs::path temp = dir_ / "tmp";
+    fs::create_directories(temp);
+    const std::string env = "TMPDIR='" + temp.string() + "' ";
+    const HostRun shipped = run("model.json");
+    EXPECT_EQ(shipped.status, 0) << shipped.err;
+    EXPECT_EQ(shipped.out.find(" t (read)"), std::string::npos) << shipped.out;
+
+    write("mine.xml", kRunRule + "</Functions>");
+    const HostRun mine = scanner::testing::runHost(VIRODU_HOST_PATH, "--config mine.xml model.json", dir_, dir_, env);
+    EXPECT_EQ(mine.status, 0) << mine.err;
+    EXPECT_NE(mine.out.find("a.java:3: statement 1: t (read)\n"), std::string::npos) << mine.out;
+    EXPECT_TRUE(fs::is_empty(temp)) << "the private folder outlived the run";
+
+    write("bad.xml", kOneError);
+    const HostRun bad = scanner::testing::runHost(VIRODU_HOST_PATH, "--config bad.xml model.json", dir_, dir_, env);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err, "bad.xml:1:78: warning: every rule of Key 'x' is dropped\n"
+                       "bad.xml:1:135: error: flag 7 is not 0 to 4; the plug-in drops this rule without a message\n"
+                       "virodu: bad.xml has 1 error; not run (see virodu check-config, or give --allow-bad-config)\n");
+    EXPECT_TRUE(fs::is_empty(temp));
+
+    const HostRun none = run("--config none.xml model.json");
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err, "virodu: none.xml: not a readable file (--config)\n");
+}
+
 }  // namespace

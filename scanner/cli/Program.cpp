@@ -1,0 +1,118 @@
+#include "scanner/cli/Program.h"
+
+#include <cstdio>
+#include <functional>
+#include <system_error>
+#include <unordered_set>
+#include <vector>
+
+#include "scanner/configcheck/ConfigCheck.h"
+#include "scanner/model/ProgramModel.h"
+#include "scanner/scan/Languages.h"
+#include "scanner/scan/ModelBuild.h"
+#include "scanner/scan/Walk.h"
+
+namespace fs = std::filesystem;
+
+namespace scanner::cli {
+namespace {
+
+constexpr const char* kModelExtension = ".json";
+
+using FrontEnds = std::vector<std::unique_ptr<frontend::FrontEnd>>;
+
+scan::ExtensionFilter acceptedBy(const FrontEnds& frontEnds) {
+    return [&frontEnds](std::string_view extension) {
+        for (const auto& f : frontEnds)
+            if (f->accepts(extension)) return true;
+        return false;
+    };
+}
+
+// The rules of config.xml that make the plug-in read an argument as SQL.
+frontend::SqlCalls sqlCallsOf(const configcheck::ConfigCheck& config) {
+    frontend::SqlCalls calls;
+    for (const auto& [name, rules] : config.table)
+        for (const configcheck::PredictedRule& r : rules)
+            if (r.flag == 0) calls[name].push_back({r.package, r.className, r.param});
+    return calls;
+}
+
+}  // namespace
+
+std::string checkPaths(const Settings& settings) {
+    const FrontEnds frontEnds = frontend::makeFrontEnds(settings.orms);
+    const scan::ExtensionFilter wanted = acceptedBy(frontEnds);
+    for (const std::string& path : settings.paths) {
+        std::error_code ec;
+        const fs::file_status status = fs::status(path, ec);
+        if (!fs::exists(status)) return path + ": no such file or folder";
+        if (fs::is_directory(status) || scan::lowerExtension(path) == kModelExtension) continue;
+        if (!wanted(scan::lowerExtension(path)))
+            return path + ": neither a model (.json) nor a source file that this host reads (try --help)";
+    }
+    return "";
+}
+
+std::string buildProgram(const Settings& settings, const std::string& config, ProgramModel& model,
+                         scan::ScanSummary& scan, bool& scanned) {
+    const FrontEnds frontEnds = frontend::makeFrontEnds(settings.orms);
+    const scan::ExtensionFilter wanted = acceptedBy(frontEnds);
+    std::vector<scan::SourcePath> files;
+    std::vector<ProgramModel> models;
+    std::string error;
+    for (const std::string& path : settings.paths) {
+        std::error_code ec;
+        if (fs::is_directory(path, ec)) {
+            scanned = true;
+            std::vector<scan::ScanWarning> warnings;
+            const std::size_t before = files.size();
+            scan::walkTree(path, wanted, settings.select, files, warnings, scan.leftOut);
+            if (files.size() == before) warnings.push_back({path, 0, "no source files found"});
+            for (scan::ScanWarning& w : warnings) {
+                std::fprintf(stderr, "%s\n", scan::formatWarning(w).c_str());
+                scan.warnings.push_back(std::move(w));
+            }
+        } else if (scan::lowerExtension(path) == kModelExtension) {
+            models.emplace_back();
+            if (!readModel(path, models.back(), error)) return error;
+        } else {
+            scanned = true;
+            files.push_back({path, fs::path(path).lexically_normal().generic_string()});
+        }
+    }
+    // A file reached through two PATHs (a folder and a file in it, or the same
+    // folder twice) is one file of the program: the first PATH names it.
+    if (settings.paths.size() > 1) {
+        std::unordered_set<std::string> seen;
+        std::vector<scan::SourcePath> unique;
+        for (scan::SourcePath& f : files) {
+            std::error_code ec;
+            const fs::path real = fs::canonical(f.path, ec);
+            if (seen.insert(ec ? f.path.string() : real.string()).second) unique.push_back(std::move(f));
+        }
+        files = std::move(unique);
+    }
+    for (const ProgramModel& m : models) scan::appendModel(model, m);
+    scan::ScanOptions scanOptions;
+    scanOptions.jobs = settings.jobs;
+    // The front ends look for wrappers of the calls whose SQL the plug-in reads.
+    frontend::SqlCalls sqlCalls;
+    if (settings.wrappers && !files.empty()) {
+        sqlCalls = sqlCallsOf(configcheck::checkConfig(config));
+        scanOptions.sqlCalls = &sqlCalls;
+    }
+    scan::scanFiles(files, frontEnds, scanOptions, model, scan);
+    std::fflush(stderr);
+    return "";
+}
+
+fs::path reportRoot(const std::string& first) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(first, ec).lexically_normal();
+    if (fs::is_directory(absolute, ec)) return absolute;
+    if (scan::lowerExtension(first) == kModelExtension) return absolute.parent_path();
+    return fs::current_path(ec);
+}
+
+}  // namespace scanner::cli

@@ -1,0 +1,28 @@
+// The program that a scan runs over: the models among the PATHs read, the
+// rest walked and scanned, as one program model.
+#pragma once
+#include <filesystem>
+#include <string>
+
+#include "scanner/cli/Settings.h"
+#include "scanner/model/ProgramModel.h"
+#include "scanner/scan/Scan.h"
+
+namespace scanner::cli {
+
+// The first PATH that does not exist or that no reader takes, as one error
+// line; "" when every PATH will be read. Touches no file inside a folder.
+std::string checkPaths(const Settings& settings);
+
+// Reads the models among the PATHs and scans the rest into `model`, the
+// front ends looking for wrappers of the calls that `config` (the config.xml
+// the plug-in reads) gives SQL. Returns "" or the error line of a model that
+// cannot be read. `scanned` tells whether any PATH was source.
+std::string buildProgram(const Settings& settings, const std::string& config, ProgramModel& model,
+                         scan::ScanSummary& scan, bool& scanned);
+
+// Where the report's file names start: the first PATH's folder, or the
+// folder of a model file, or the working folder for a source file.
+std::filesystem::path reportRoot(const std::string& first);
+
+}  // namespace scanner::cli
