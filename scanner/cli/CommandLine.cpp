@@ -15,7 +15,6 @@ namespace {
 constexpr const char* kProgram = "virodu";
 constexpr const char* kScan = "scan";
 constexpr const char* kCheckConfig = "check-config";
-constexpr const char* kFromCommandLine = "command line";
 constexpr std::size_t kHelpColumn = 28;
 
 constexpr const char* kAbout =

@@ -20,6 +20,27 @@ unsigned parseJobs(const std::string& text) {
     return static_cast<unsigned>(std::stoul(text));
 }
 
+// The last value given of a text setting.
+template <std::string Settings::*field>
+std::string setText(const std::vector<std::string>& values, Settings& s) {
+    s.*field = last(values);
+    return "";
+}
+
+// Every value given of a list of what to scan.
+template <std::vector<std::string> scan::SelectOptions::*field>
+std::string setList(const std::vector<std::string>& values, Settings& s) {
+    (s.select.*field).insert((s.select.*field).end(), values.begin(), values.end());
+    return "";
+}
+
+// A flag; `negated` for the --no-... flags, which turn a field off.
+template <bool Settings::*field, bool negated = false>
+std::string setFlag(const std::vector<std::string>& values, Settings& s) {
+    s.*field = isTrue(values) != negated;
+    return "";
+}
+
 std::string applyFormat(const std::vector<std::string>& values, Settings& s) {
     for (std::string_view f : kFormats)
         if (last(values) == f) {
@@ -37,57 +58,52 @@ std::string applyJobs(const std::vector<std::string>& values, Settings& s) {
 }  // namespace
 
 const std::vector<Setting>& settingTable() {
+    // name, shape, value name, help, needs, by default, in the project file, a path, apply
     static const std::vector<Setting> table = {
+        {"project", Shape::Value, "FILE", "read the settings of FILE, not those of .virodu.toml at the first PATH",
+         "a file name", ".virodu.toml in the first PATH's folder, when there is one", false, false,
+         setText<&Settings::project>},
+        {"print-settings", Shape::Flag, "", "print the settings in force and where each came from, and scan nothing",
+         "", "false", false, false, setFlag<&Settings::printSettings>},
         {"plugin", Shape::Value, "MODULE", "the plug-in module to load", "a module path",
-         "the virOdu module beside this command",
-         [](const std::vector<std::string>& v, Settings& s) { return s.plugin = last(v), std::string(); }},
+         "the virOdu module beside this command", true, true, setText<&Settings::plugin>},
         {"config", Shape::Value, "FILE",
          "the plug-in reads FILE as its config.xml (through a private copy of the module beside it)", "a file name",
-         "the config.xml beside the module",
-         [](const std::vector<std::string>& v, Settings& s) { return s.config = last(v), std::string(); }},
+         "the config.xml beside the module", true, true, setText<&Settings::config>},
         {"format", Shape::Value, "FORMAT",
          "text, json (one document), sarif (SARIF 2.1.0), csv (one row per table reference) or html (one page)",
-         "text, json, sarif, csv or html", "text", applyFormat},
-        {"html", Shape::Value, "FILE", "also write the HTML page to FILE", "a file name", "no page",
-         [](const std::vector<std::string>& v, Settings& s) { return s.html = last(v), std::string(); }},
-        {"jobs", Shape::Value, "N",
-         "threads that read and translate source files; the report is the same for every N",
-         "a number of threads from 1 to 9999", "one per core", applyJobs},
+         "text, json, sarif, csv or html", "text", true, false, applyFormat},
+        {"html", Shape::Value, "FILE", "also write the HTML page to FILE", "a file name", "no page", true, true,
+         setText<&Settings::html>},
+        {"jobs", Shape::Value, "N", "threads that read and translate source files; the report is the same for every N",
+         "a number of threads from 1 to 9999", "one per core", true, false, applyJobs},
         {"emit-model", Shape::Value, "FILE", "also write the program's model to FILE as program-model JSON",
-         "a file name", "no model written",
-         [](const std::vector<std::string>& v, Settings& s) { return s.emitModel = last(v), std::string(); }},
-        {"quiet", Shape::Flag, "", "drop the plug-in's log lines", "", "false",
-         [](const std::vector<std::string>& v, Settings& s) { return s.quiet = isTrue(v), std::string(); }},
-        {"log", Shape::Value, "FILE", "write the plug-in's log lines to FILE", "a file", "standard error",
-         [](const std::vector<std::string>& v, Settings& s) { return s.log = last(v), std::string(); }},
-        {"allow-bad-config", Shape::Flag, "", "run even when config.xml holds errors", "", "false",
-         [](const std::vector<std::string>& v, Settings& s) { return s.allowBadConfig = isTrue(v), std::string(); }},
+         "a file name", "no model written", true, true, setText<&Settings::emitModel>},
+        {"quiet", Shape::Flag, "", "drop the plug-in's log lines", "", "false", true, false, setFlag<&Settings::quiet>},
+        {"log", Shape::Value, "FILE", "write the plug-in's log lines to FILE", "a file", "standard error", true, true,
+         setText<&Settings::log>},
+        {"allow-bad-config", Shape::Flag, "", "run even when config.xml holds errors", "", "false", true, false,
+         setFlag<&Settings::allowBadConfig>},
         {"no-wrappers", Shape::Flag, "",
          "do not look for the program's own functions that pass their parameter to a configured call's SQL", "",
-         "false", [](const std::vector<std::string>& v, Settings& s) { return s.wrappers = !isTrue(v), std::string(); }},
-        {"no-orm", Shape::Flag, "", "do not report the tables that ORM calls reach", "", "false",
-         [](const std::vector<std::string>& v, Settings& s) { return s.orms = !isTrue(v), std::string(); }},
-        {"no-ignore", Shape::Flag, "",
-         "scan what .gitignore files leave out (a .viroduignore still holds)", "", "false",
+         "false", true, false, setFlag<&Settings::wrappers, true>},
+        {"no-orm", Shape::Flag, "", "do not report the tables that ORM calls reach", "", "false", true, false,
+         setFlag<&Settings::orms, true>},
+        {"no-ignore", Shape::Flag, "", "scan what .gitignore files leave out (a .viroduignore still holds)", "",
+         "false", true, false,
          [](const std::vector<std::string>& v, Settings& s) { return s.select.gitIgnore = !isTrue(v), std::string(); }},
         {"exclude", Shape::List, "GLOB",
          "leave out what GLOB matches, in .gitignore's syntax relative to each PATH (\"gen/**\", \"*.pb.go\"); "
          "repeatable, and wins over --include",
-         "a pattern", "nothing", [](const std::vector<std::string>& v, Settings& s) {
-             s.select.exclude.insert(s.select.exclude.end(), v.begin(), v.end());
-             return std::string();
-         }},
+         "a pattern", "nothing", true, false, setList<&scan::SelectOptions::exclude>},
         {"include", Shape::List, "GLOB",
          "scan only the files that some GLOB matches (or a folder above them), in .gitignore's syntax relative to "
          "each PATH; repeatable",
-         "a pattern", "every file", [](const std::vector<std::string>& v, Settings& s) {
-             s.select.include.insert(s.select.include.end(), v.begin(), v.end());
-             return std::string();
-         }},
+         "a pattern", "every file", true, false, setList<&scan::SelectOptions::include>},
         {"exclude-tests", Shape::Flag, "",
          "leave out the languages' tests: test/, tests/ and testdata/ folders, *Test.java, *Tests.java, "
          "Test[A-Z]*.java, test_*.py, *_test.py, conftest.py and *_test.go",
-         "", "false",
+         "", "false", true, false,
          [](const std::vector<std::string>& v, Settings& s) { return s.select.excludeTests = isTrue(v), std::string(); }},
     };
     return table;
@@ -101,6 +117,10 @@ const Setting* findSetting(const std::string& name) {
 
 std::string needsLine(const Setting& setting) {
     return std::string("--") + setting.name + " needs " + setting.needs + " (try --help)";
+}
+
+void mergeUnder(GivenSettings& into, const GivenSettings& from) {
+    for (const auto& [name, given] : from) into.try_emplace(name, given);
 }
 
 std::string applySettings(const GivenSettings& given, Settings& settings) {

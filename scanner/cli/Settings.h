@@ -14,6 +14,8 @@ namespace scanner::cli {
 
 // What the scan runs with, once every source has been applied.
 struct Settings {
+    std::string project;         // empty: .virodu.toml at the first PATH, when there is one
+    bool printSettings = false;
     std::string plugin;          // empty: the module beside the command
     std::string config;          // empty: the config.xml beside the module
     std::string format = "text";
@@ -42,6 +44,8 @@ struct Setting {
     const char* help;
     const char* needs;      // what a value must be: "--NAME needs NEEDS" when one is missing or wrong
     const char* byDefault;  // what holds when it is not given, in words
+    bool inProjectFile;     // false for what only a command line can say
+    bool isPath;            // a project file's relative value starts at the file's folder
     // Stores `values` (one per use, never empty) in `settings`; returns "" or
     // the error line (without the command's name).
     std::string (*apply)(const std::vector<std::string>& values, Settings& settings);
@@ -53,12 +57,18 @@ const std::vector<Setting>& settingTable();
 // The row named `name`, or null.
 const Setting* findSetting(const std::string& name);
 
+constexpr const char* kFromCommandLine = "command line";
+
 // The values that one source gave for a setting, and which source.
 struct Given {
     std::vector<std::string> values;
-    std::string from;  // "command line", or the project file's path
+    std::string from;  // kFromCommandLine, or the project file's path
 };
 using GivenSettings = std::map<std::string, Given>;
+
+// Adds to `into` each setting of `from` that `into` does not hold: the first
+// source merged wins.
+void mergeUnder(GivenSettings& into, const GivenSettings& from);
 
 // Applies every given setting to `settings` in table order; returns "" or
 // the first error line.

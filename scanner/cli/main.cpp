@@ -12,6 +12,7 @@
 #include "scanner/cli/ExitStatus.h"
 #include "scanner/cli/Preflight.h"
 #include "scanner/cli/Program.h"
+#include "scanner/cli/ProjectFile.h"
 #include "scanner/cli/Settings.h"
 #include "scanner/configcheck/CheckCommand.h"
 #include "scanner/model/ModelWriter.h"
@@ -50,11 +51,25 @@ std::string defaultPlugin() {
     return VIRODU_MODULE_PATH;
 }
 
-// The settings in force from the command line; returns -1 to go on, or the exit status.
+// The settings in force: the command line's over the project file's.
+// Returns -1 to go on, or the exit status.
 int settle(const scanner::cli::CommandLine& line, Settings& options) {
-    if (const std::string error = scanner::cli::applySettings(line.given, options); !error.empty())
-        return badInput(error);
     options.paths = line.paths;
+    scanner::cli::GivenSettings given = line.given;
+    const auto project = given.find("project");
+    const std::string projectFile =
+        scanner::cli::projectFileFor(project == given.end() ? "" : project->second.values.back(), options.paths);
+    if (!projectFile.empty()) {
+        scanner::cli::GivenSettings fromFile;
+        if (const std::string error = scanner::cli::readProjectFile(projectFile, fromFile); !error.empty())
+            return badInput(error);
+        scanner::cli::mergeUnder(given, fromFile);
+    }
+    if (const std::string error = scanner::cli::applySettings(given, options); !error.empty()) return badInput(error);
+    if (options.printSettings) {
+        std::fputs(scanner::cli::settingsInForce(given, projectFile, options.paths).c_str(), stdout);
+        return kExitClean;
+    }
     if (options.paths.empty()) return badInput("no PATH given (try --help)");
     if (options.quiet && !options.log.empty()) return badInput("--quiet and --log exclude each other (try --help)");
     if (options.plugin.empty()) options.plugin = defaultPlugin();

@@ -105,4 +105,61 @@ TEST_F(CommandCli, WhatCanFailIsCheckedBeforeTheScan) {
     EXPECT_NE(scanned.err.find("b.sql:1: warning: not valid UTF-8"), std::string::npos) << scanned.err;
 }
 
+// .virodu.toml at the first PATH holds the options by their long names; the
+// command line wins, and a relative file name starts at the project file.
+TEST_F(CommandCli, TheProjectFileGivesTheOptionsThatTheCommandLineDoesNot) {
+    write("src/a.sql", "SELECT * FROM orders;\n");
+    write("src/gen/b.sql", "SELECT * FROM generated;\n");
+    write("cfg.xml", slurp(VIRODU_SHIPPED_CONFIG));
+    write("src/.virodu.toml", "format = \"csv\"\nexclude = [\"gen/**\"]\njobs = 2\nconfig = \"../cfg.xml\"\n");
+
+    const HostRun csv = run("src");
+    EXPECT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(csv.out, "file,line,statement,table,access,via,callee\r\n\"a.sql\",1,1,\"orders\",\"read\",\"SQL file\",\"\"\r\n");
+
+    const HostRun text = run("--format text src");
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out.rfind("Tables:\n  a.sql:1: statement 1: orders (read)\n\n", 0), 0u) << text.out;
+
+    const HostRun shown = run("--print-settings --format text src");
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    for (const std::string line : {"# virodu scan: the settings in force; project file: src/.virodu.toml\n",
+                                   "\nconfig = 'cfg.xml'  # src/.virodu.toml\n", "\nformat = 'text'  # command line\n",
+                                   "\njobs = 2  # src/.virodu.toml\n", "\nexclude = ['gen/**']  # src/.virodu.toml\n",
+                                   "\n# quiet: false (by default)\n", "\n# PATH: ['src']\n"})
+        EXPECT_NE(shown.out.find(line), std::string::npos) << line << shown.out;
+
+    // Another file named on the command line is read in its place.
+    write("other.toml", "format = \"json\"\n");
+    const HostRun other = run("--project other.toml src");
+    EXPECT_EQ(other.status, 0) << other.err;
+    EXPECT_EQ(other.out.substr(0, 1), "{") << other.out;
+    EXPECT_NE(other.out.find("\"generated\""), std::string::npos) << other.out;
+}
+
+TEST_F(CommandCli, AProjectFileThatCannotBeReadIsBadUsage) {
+    write("src/a.sql", "SELECT 1;\n");
+    const struct {
+        const char* text;
+        const char* err;
+    } cases[] = {
+        {"formt = \"csv\"\n", "p.toml:1:1: 'formt' is not a setting of a project file (see virodu scan --help)"},
+        {"project = \"x.toml\"\n", "p.toml:1:1: 'project' is not a setting of a project file (see virodu scan --help)"},
+        {"quiet = \"yes\"\n", "p.toml:1:9: 'quiet' takes true or false"},
+        {"exclude = [\"a\", 1]\n", "p.toml:1:11: 'exclude' takes an array of strings"},
+        {"format = \"xml\"\n", "unknown format 'xml' (try --help)"},
+        {"format = \n", "p.toml:1:10: Error while parsing key-value pair: expected value, saw '\\n'"},
+    };
+    for (const auto& c : cases) {
+        write("p.toml", c.text);
+        const HostRun r = run("--project p.toml src");
+        EXPECT_EQ(r.status, 2) << c.text;
+        EXPECT_EQ(r.err, std::string("virodu: ") + c.err + "\n") << c.text;
+        EXPECT_EQ(r.out, "") << c.text;
+    }
+    const HostRun missing = run("--project none.toml src");
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, "virodu: none.toml: not a readable file (--project)\n");
+}
+
 }  // namespace
