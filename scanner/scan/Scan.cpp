@@ -193,7 +193,6 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
         }
         const std::lock_guard<std::mutex> hold(lock);
         progress.at(++read, "read", 0, false);
-        if (read % kTrimEveryFiles == 0) returnFreedMemory();
     };
     forEachWithinBudget(
         files.size(), threads, parsing, [&](std::size_t k) { return sizes[order[k]]; }, readFile);
