@@ -4,20 +4,26 @@
 #include <optional>
 #include <string>
 
-#include <pg_query.h>
-
 #include "scanner/frontend/ModelNumbers.h"
+#include "scanner/sqltext/Routines.h"
+#include "scanner/sqltext/Statements.h"
 
 namespace scanner::sqlfile {
 namespace {
 
 using frontend::Statement;
+using scanner::Routine;
+using scanner::RoutinePart;
+using scanner::StatementSpan;
 
 constexpr std::string_view kExtension = ".sql";
+
+constexpr std::string_view kUnterminated = "a quote or comment that never closes; read to the end of the file";
 
 struct Piece {
     std::size_t begin;
     std::size_t end;
+    std::string sql;  // a body's statement as read (its quotes undone); empty: the text [begin, end)
 };
 
 // The end of the comment that starts at `at` ("--" to the line's end, or a
@@ -60,57 +66,7 @@ Piece trim(std::string_view s, Piece piece) {
     }
     std::size_t e = std::min(piece.end, s.size());
     while (e > b && isSpace(s[e - 1])) --e;
-    return Piece{b, e < b ? b : e};
-}
-
-// The pieces between ';' outside quotes ('', "", $tag$) and comments; for text
-// that libpg_query will not split, so quotes that never close run to the end.
-std::vector<Piece> splitOnSemicolons(std::string_view s) {
-    std::vector<Piece> pieces;
-    std::size_t start = 0, i = 0;
-    while (i < s.size()) {
-        const char c = s[i];
-        if (const std::size_t after = skipComment(s, i); after != i) {
-            i = after;
-        } else if (c == '\'' || c == '"') {
-            const std::size_t close = s.find(c, i + 1);
-            i = close == std::string_view::npos ? s.size() : close + 1;  // a doubled quote reopens at once
-        } else if (c == '$') {
-            const std::size_t tagEnd = s.find('$', i + 1);
-            const std::string_view tag = tagEnd == std::string_view::npos ? "" : s.substr(i, tagEnd - i + 1);
-            const bool isTag = !tag.empty() && tag.find_first_of(" \t\n;'\"") == std::string_view::npos;
-            if (isTag) {
-                const std::size_t close = s.find(tag, tagEnd + 1);
-                i = close == std::string_view::npos ? s.size() : close + tag.size();
-            } else {
-                ++i;
-            }
-        } else if (c == ';') {
-            pieces.push_back(Piece{start, i});
-            start = ++i;
-        } else {
-            ++i;
-        }
-    }
-    pieces.push_back(Piece{start, s.size()});
-    return pieces;
-}
-
-// libpg_query's split, by the scanner or the parser; nullopt with `error` when it refuses.
-std::optional<std::vector<Piece>> pgSplit(const std::string& sql, bool scanner, std::string& error) {
-    PgQuerySplitResult result = scanner ? pg_query_split_with_scanner(sql.c_str()) : pg_query_split_with_parser(sql.c_str());
-    std::optional<std::vector<Piece>> pieces;
-    if (result.error != nullptr) {
-        error = result.error->message != nullptr ? result.error->message : "error";
-    } else {
-        pieces.emplace();
-        for (int i = 0; i < result.n_stmts; ++i) {
-            const auto begin = static_cast<std::size_t>(result.stmts[i]->stmt_location);
-            pieces->push_back(Piece{begin, begin + static_cast<std::size_t>(result.stmts[i]->stmt_len)});
-        }
-    }
-    pg_query_free_split_result(result);
-    return pieces;
+    return Piece{b, e < b ? b : e, {}};
 }
 
 class SqlUnit final : public frontend::Unit {
@@ -136,24 +92,33 @@ public:
 }  // namespace
 
 std::vector<Statement> splitSqlFile(std::string_view sql, std::vector<frontend::Warning>& warnings) {
-    // libpg_query reads to the first NUL; a file holding one is not SQL that it could split.
-    const std::string text(sql.substr(0, sql.find('\0')));
+    const std::string_view text = sql.substr(0, sql.find('\0'));
     if (text.size() != sql.size()) warnings.push_back(frontend::Warning{0, "a NUL byte; read up to it"});
-    std::string error;
-    std::optional<std::vector<Piece>> pieces = pgSplit(text, true, error);
-    if (!pieces) pieces = pgSplit(text, false, error);
-    if (!pieces) {
-        warnings.push_back(frontend::Warning{0, "libpg_query cannot split the file (" + error +
-                                                    "); split on each ';' outside quotes and comments"});
-        pieces = splitOnSemicolons(text);
+    bool unterminated = false;
+    std::vector<Piece> pieces;
+    for (const StatementSpan& span : scanner::splitStatements(text, &unterminated)) {
+        const Piece p = trim(text, Piece{span.begin, span.end, {}});
+        if (p.begin >= p.end) continue;
+        // A trigger's or routine's body: each statement at its own line,
+        // after the trigger itself, which names its table.
+        const std::string_view whole = text.substr(p.begin, p.end - p.begin);
+        const std::optional<Routine> routine = scanner::readRoutine(whole);
+        if (!routine || routine->body.empty()) {
+            pieces.push_back(Piece{p.begin, p.end, {}});
+            continue;
+        }
+        if (!routine->tables.empty()) {
+            const Piece header = trim(text, Piece{p.begin, p.begin + routine->headerEnd, {}});
+            pieces.push_back(Piece{header.begin, header.end, {}});
+        }
+        for (const RoutinePart& part : routine->body) pieces.push_back(Piece{p.begin + part.offset, 0, part.sql});
     }
+    if (unterminated) warnings.push_back(frontend::Warning{0, std::string(kUnterminated)});
     std::vector<Statement> statements;
     // One pass over the text for lines and columns: the pieces come in order.
     std::size_t at = 0;
     std::int32_t line = 1, column = 1;
-    for (const Piece& raw : *pieces) {
-        const Piece p = trim(text, raw);
-        if (p.begin >= p.end) continue;
+    for (const Piece& p : pieces) {
         for (; at < p.begin; ++at) {
             const auto c = static_cast<unsigned char>(text[at]);
             if (c == '\n') {
@@ -167,7 +132,7 @@ std::vector<Statement> splitSqlFile(std::string_view sql, std::vector<frontend::
         s.type = frontend::kSqlStatement;
         s.line = line;
         s.column = column;
-        s.sql = text.substr(p.begin, p.end - p.begin);
+        s.sql = p.sql.empty() ? std::string(text.substr(p.begin, p.end - p.begin)) : p.sql;
         statements.push_back(std::move(s));
     }
     return statements;

@@ -1,9 +1,11 @@
 // The front end of `.sql` files: one type-16 statement per SQL statement,
-// split by libpg_query's scanner (which knows quotes, comments and
-// dollar-quoted bodies without needing the text to parse), each at the line
-// and column of its first token. A file that the scanner refuses (an
-// unterminated quote or comment) is split by the parser; when that fails too,
-// on each ';' outside quotes and comments, with a warning.
+// split by the host's reader of scripts (sqltext/Statements: quotes,
+// comments, dollar-quoted bodies, the blocks of triggers and routines, GO,
+// Oracle's /, MySQL's DELIMITER), each at the line and column of its first
+// token. A trigger, routine or block gives one statement for the trigger
+// (which names its ON table) and one for each statement of its body, at its
+// own line (sqltext/Routines). A quote or comment that never closes runs to
+// the end of the file, with a warning.
 // Stateless: read and translate are safe on any thread.
 #pragma once
 #include <memory>

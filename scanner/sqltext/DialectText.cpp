@@ -4,91 +4,18 @@
 #include <cctype>
 #include <strings.h>
 
+#include "scanner/sqltext/SqlLexer.h"
+
 namespace scanner {
 namespace {
 
-enum class Kind { Space, Word, Name, Bracket, String, Number, Punct };
+using sqllex::Kind;
+using sqllex::Token;
+using sqllex::is;
+using sqllex::isPunct;
+using sqllex::lex;
+using sqllex::lower;
 
-struct Token {
-    Kind kind;
-    std::string_view text;
-};
-
-bool isNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
-
-std::vector<Token> lex(std::string_view sql) {
-    std::vector<Token> tokens;
-    std::size_t i = 0;
-    auto push = [&](Kind kind, std::size_t end) {
-        end = std::min(end, sql.size());
-        tokens.push_back(Token{kind, sql.substr(i, end - i)});
-        i = end;
-    };
-    auto through = [&](std::size_t from, std::string_view end) {
-        const std::size_t stop = sql.find(end, from);
-        return stop == std::string_view::npos ? sql.size() : stop + end.size();
-    };
-    while (i < sql.size()) {
-        const char c = sql[i];
-        const char after = i + 1 < sql.size() ? sql[i + 1] : '\0';
-        if (std::isspace(static_cast<unsigned char>(c))) {
-            std::size_t j = i;
-            while (j < sql.size() && std::isspace(static_cast<unsigned char>(sql[j]))) ++j;
-            push(Kind::Space, j);
-        } else if (c == '-' && after == '-') {
-            push(Kind::Space, through(i, "\n"));
-        } else if (c == '/' && after == '*') {
-            push(Kind::Space, through(i + 2, "*/"));
-        } else if (c == '\'') {
-            push(Kind::String, through(i + 1, "'"));
-        } else if (c == '$' && (after == '$' || isNameStart(after))) {
-            // PostgreSQL's dollar-quoted string, $tag$ ... $tag$; a $ of no such string is punctuation.
-            std::size_t tagEnd = i + 1;
-            while (tagEnd < sql.size() && isNameChar(sql[tagEnd]) && sql[tagEnd] != '$') ++tagEnd;
-            const std::size_t close = tagEnd < sql.size() && sql[tagEnd] == '$'
-                                          ? sql.find(sql.substr(i, tagEnd - i + 1), tagEnd + 1)
-                                          : std::string_view::npos;
-            if (close == std::string_view::npos) {
-                push(Kind::Punct, i + 1);
-            } else {
-                push(Kind::String, close + tagEnd - i + 1);
-            }
-        } else if (c == '"' || c == '`') {
-            push(Kind::Name, through(i + 1, std::string_view(&sql[i], 1)));
-        } else if (c == '[') {
-            push(Kind::Bracket, through(i + 1, "]"));
-        } else if (isNameStart(c) || (c == '#' && isNameStart(after))) {
-            std::size_t j = i + 1;
-            while (j < sql.size() && isNameChar(sql[j])) ++j;
-            // A database link is glued to its table: orders@remote.
-            if (j + 1 < sql.size() && sql[j] == '@' && isNameStart(sql[j + 1])) {
-                j += 1;
-                while (j < sql.size() && isNameChar(sql[j])) ++j;
-            }
-            push(Kind::Word, j);
-        } else if (std::isdigit(static_cast<unsigned char>(c))) {
-            std::size_t j = i;
-            while (j < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[j])) || sql[j] == '.')) ++j;
-            push(Kind::Number, j);
-        } else {
-            push(Kind::Punct, i + 1);
-        }
-    }
-    return tokens;
-}
-
-bool is(const Token& t, const char* word) {
-    return t.kind == Kind::Word && t.text.size() == std::char_traits<char>::length(word) &&
-           strncasecmp(t.text.data(), word, t.text.size()) == 0;
-}
-bool isPunct(const Token& t, char c) { return t.kind == Kind::Punct && t.text[0] == c; }
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // SQL Server's table hints, as WITH (...) takes them.
 constexpr const char* kTableHints[] = {
@@ -113,7 +40,7 @@ public:
     }
 
     const Token& at(std::size_t s) const {
-        static const Token kEnd{Kind::Space, {}};
+        static const Token kEnd{Kind::Space, {}, 0};
         return s < significant_.size() ? tokens_[significant_[s]] : kEnd;
     }
     std::size_t size() const { return significant_.size(); }
@@ -219,6 +146,34 @@ bool isStatementWord(const Token& t) {
            is(t, "INSERT");
 }
 
+// A backtick name that the grammar reads as one token: letters, digits and _.
+bool plainBacktickName(std::string_view text) {
+    for (std::size_t i = 1; i + 1 < text.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(text[i])) && text[i] != '_') return false;
+    return text.size() >= 2 && text.back() == '`';
+}
+
+// The significant index where the clause that starts at `s` ends: the next
+// ',' or ';' at its depth, or a ')' that closes a group around it.
+std::size_t endOfClause(const Rewriter& r, std::size_t s) {
+    int depth = 0;
+    for (; s < r.size(); ++s) {
+        if (isPunct(r.at(s), '(')) ++depth;
+        if (isPunct(r.at(s), ')') && --depth < 0) break;
+        if (depth == 0 && (isPunct(r.at(s), ',') || isPunct(r.at(s), ';'))) break;
+    }
+    return s;
+}
+
+// A type after ALTER COLUMN c (SQL Server's), not PostgreSQL's TYPE or SET.
+bool isColumnType(const sqllex::Token& t) {
+    if (t.kind == Kind::Bracket) return true;
+    if (t.kind != Kind::Word) return false;
+    for (const char* word : {"TYPE", "SET", "DROP", "ADD", "RESTART", "RESET", "OPTIONS"})
+        if (is(t, word)) return false;
+    return true;
+}
+
 // Everything but the multi-table DELETE, which reads the text that this gives.
 std::string firstPass(std::string_view sql) {
     Rewriter r(lex(sql));
@@ -226,8 +181,11 @@ std::string firstPass(std::string_view sql) {
     // parentheses: START WITH is a hierarchical query's only in a query
     // (CREATE SEQUENCE has one of its own).
     std::vector<bool> selectSeen(1, false), whereSeen(1, false);
+    bool dropSeen = false;  // in this statement
     for (std::size_t s = 0; s < r.size();) {
         const Token& t = r.at(s);
+        if (is(t, "DROP")) dropSeen = true;
+        if (isPunct(t, ';')) dropSeen = false;
         if (isPunct(t, '(')) {
             if (isPunct(r.at(s + 1), '+') && isPunct(r.at(s + 2), ')')) {
                 r.replace(s, s + 3, "");
@@ -248,7 +206,7 @@ std::string firstPass(std::string_view sql) {
             whereSeen.back() = true;
         }
         if (t.kind == Kind::Name && (t.text.find('$') != std::string_view::npos ||
-                                     (t.text[0] == '`' && t.text.find('"') != std::string_view::npos))) {
+                                     (t.text[0] == '`' && !plainBacktickName(t.text)))) {
             // As a double-quoted name, which the grammar reads as one token
             // (a backtick name it reads in pieces).
             std::string name = "\"";
@@ -321,9 +279,44 @@ std::string firstPass(std::string_view sql) {
         } else if (is(t, "PRIOR") || (is(t, "SIBLINGS") && s > 0 && is(r.at(s - 1), "ORDER"))) {
             r.replace(s, s + 1, "");
             ++s;
-        } else if (is(t, "INSERT") && is(r.at(s + 1), "OR") && r.at(s + 2).kind == Kind::Word) {
-            r.replace(s, s + 3, "INSERT");
+        } else if ((is(t, "INSERT") || is(t, "UPDATE")) && is(r.at(s + 1), "OR") && r.at(s + 2).kind == Kind::Word) {
+            r.replace(s, s + 3, std::string(t.text));
             s += 3;
+        } else if (is(t, "IF") && is(r.at(s + 1), "EXISTS") && dropSeen && s > 0 &&
+                   (r.at(s - 1).kind == Kind::Name || r.at(s - 1).kind == Kind::Bracket ||
+                    (r.at(s - 1).kind == Kind::Word && !is(r.at(s - 1), "TABLE") && !is(r.at(s - 1), "VIEW") &&
+                     !is(r.at(s - 1), "SEQUENCE")))) {
+            // H2 and HSQLDB: DROP TABLE t IF EXISTS.
+            r.replace(s, s + 2, "");
+            s += 2;
+        } else if (selectSeen.back() && is(t, "FOR") &&
+                   (is(r.at(s + 1), "UPDATE") || is(r.at(s + 1), "SHARE") || is(r.at(s + 1), "NO") ||
+                    is(r.at(s + 1), "KEY"))) {
+            // A locking clause locks what the query reads and names no table of its own.
+            const std::size_t end = endOfClause(r, s);
+            r.replace(s, end, "");
+            s = end;
+        } else if (is(t, "LOCK") && is(r.at(s + 1), "IN") && is(r.at(s + 2), "SHARE") && is(r.at(s + 3), "MODE")) {
+            r.replace(s, s + 4, "");
+            s += 4;
+        } else if (is(t, "DEFAULT") && isPunct(r.at(s + 1), '(') && is(r.at(r.pastGroup(s + 1)), "FOR")) {
+            // SQL Server's default constraint, DEFAULT (v) FOR column, which
+            // the grammar does not know: as a constraint on the same column.
+            const std::size_t group = r.pastGroup(s + 1);
+            const sqllex::Token& column = r.at(group + 1);
+            r.replace(s, group + 2,
+                      "UNIQUE (" +
+                          (column.kind == Kind::Bracket ? quoteBracket(column.text) : std::string(column.text)) + ")");
+            s = group + 2;
+        } else if (is(t, "ALTER") && is(r.at(s + 1), "COLUMN") && isColumnType(r.at(s + 3))) {
+            // SQL Server's change of a column's type, which the grammar does not
+            // know: the table is all that matters here.
+            const std::size_t end = endOfClause(r, s);
+            const sqllex::Token& column = r.at(s + 2);
+            r.replace(s + 2, end,
+                      (column.kind == Kind::Bracket ? quoteBracket(column.text) : std::string(column.text)) +
+                          " DROP DEFAULT");
+            s = end;
         } else {
             ++s;
         }

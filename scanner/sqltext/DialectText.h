@@ -11,7 +11,13 @@
 //   CROSS/OUTER APPLY f(x)     CROSS JOIN LATERAL f(x)
 //   a = b(+)                   a = b               Oracle outer joins
 //   START WITH p CONNECT BY q  WHERE p AND q       (AND after a WHERE); PRIOR, NOCYCLE, SIBLINGS dropped
-//   INSERT OR REPLACE INTO     INSERT INTO         SQLite conflict clauses
+//   INSERT OR REPLACE INTO     INSERT INTO         SQLite conflict clauses, UPDATE OR IGNORE too
+//   `my-shop`.`order log`      "my-shop"."order log"  backtick names the grammar reads in pieces
+//   DROP TABLE t IF EXISTS     DROP TABLE t        H2 and HSQLDB
+//   ... FOR UPDATE SKIP LOCKED ...                 locking clauses (FOR SHARE, LOCK IN SHARE MODE)
+//   ALTER COLUMN c NVARCHAR(MAX) NULL              SQL Server's change of type, as
+//                              ALTER COLUMN c DROP DEFAULT  (the same table)
+//   DEFAULT (0) FOR c          UNIQUE (c)          SQL Server's default constraints
 //   DELETE t1, t2 FROM ...     SELECT * FROM ...   MySQL and SQL Server multi-table DELETE;
 //                                                  t1 and t2 are then written
 #pragma once

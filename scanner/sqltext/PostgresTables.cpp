@@ -23,6 +23,7 @@ constexpr const char* kKeptMembers[] = {
     "is_from",                                                 // COPY FROM or TO
     "objtype",                                                 // CREATE TABLE or MATERIALIZED VIEW AS
     "removeType",                                              // what DROP drops
+    "renameType",                                              // what ALTER ... RENAME renames
     "stmt_location",
 };
 // DROP names its objects as lists of strings, which are kept inside it only.
@@ -140,10 +141,28 @@ bool dropsTables(const json& drop) {
            type == "OBJECT_FOREIGN_TABLE";
 }
 
+// Statements whose relation is a sequence or an index, never a table.
+bool namesNoTable(const std::string& statement, const json& node) {
+    if (statement == "CreateSeqStmt" || statement == "AlterSeqStmt") return true;
+    const auto isNoTable = [](const std::string& type) { return type == "OBJECT_SEQUENCE" || type == "OBJECT_INDEX"; };
+    if (statement == "GrantStmt") return node.value("objtype", std::string()) != "OBJECT_TABLE";
+    if (statement == "AlterTableStmt") return isNoTable(node.value("objtype", std::string()));
+    if (statement == "RenameStmt") return isNoTable(node.value("renameType", std::string()));
+    return false;
+}
+
 class Walker {
 public:
     std::vector<Reference> references;
     long long statementLocation = 0;
+
+private:
+    // Each CTE in scope with the table that its body reads first ("" for none).
+    std::vector<std::pair<std::string, std::string>> bases_;
+    std::string* capture_ = nullptr;  // receives the first table read while a CTE's body is walked
+    bool resolveTarget_ = false;      // walking the target of UPDATE, DELETE or MERGE
+
+public:
 
     // `access`: what a RangeVar met here, before any other node, is to its statement.
     void walk(const json& value, CteScope& scope, const std::string& statement, Access access) {
@@ -169,12 +188,25 @@ private:
         const std::string relname = var["relname"].get<std::string>();
         const std::string schema = var.value("schemaname", std::string());
         const std::string catalog = var.value("catalogname", std::string());
-        if (schema.empty() && catalog.empty() && inScope(scope, relname)) return;
+        const bool bare = schema.empty() && catalog.empty();
+        if (bare && inScope(scope, relname)) {
+            if (capture_ != nullptr && capture_->empty()) *capture_ = baseOf(relname);
+            return;
+        }
         std::string name;
         if (!catalog.empty()) name += catalog + ".";
         if (!schema.empty()) name += schema + ".";
         name += relname;
+        if (bare && resolveTarget_) name = baseOf(name);
+        if (capture_ != nullptr && capture_->empty()) *capture_ = name;
         references.push_back({var.value("location", 0LL), SqlTable{std::move(name), access}});
+    }
+
+    // The table that a CTE of this name reads first, or the name itself.
+    std::string baseOf(const std::string& name) const {
+        for (auto it = bases_.rbegin(); it != bases_.rend(); ++it)
+            if (it->first == name && !it->second.empty()) return it->second;
+        return name;
     }
 
     void dropped(const json& drop) {
@@ -199,6 +231,7 @@ private:
             const std::string& key = it.key();
             if (skip != nullptr && key == skip) continue;
             if (endsWith(key, "Stmt") && it->is_object()) {
+                if (namesNoTable(key, *it)) continue;
                 if (key == kDropStatement && dropsTables(*it)) dropped(*it);
                 walk(*it, scope, key, Access::Read);
                 continue;
@@ -214,8 +247,15 @@ private:
                 memberAccess = access;
             }
             if (key == "relation") {
+                // UPDATE, DELETE and MERGE of a CTE (SQL Server's) write the table it reads.
+                const bool resolve = statement == "UpdateStmt" || statement == "DeleteStmt" || statement == "MergeStmt";
+                std::string* capture = capture_;
+                capture_ = nullptr;
+                resolveTarget_ = resolve;
                 CteScope none;
                 walk(*it, none, inner, memberAccess);
+                resolveTarget_ = false;
+                capture_ = capture;
             } else {
                 walk(*it, scope, inner, memberAccess);
             }
@@ -237,17 +277,27 @@ private:
         }
         auto nameOf = [](const json* cte) { return cte->value("ctename", std::string()); };
         const std::string none;
+        const std::size_t outerBases = bases_.size();
+        auto body = [&](const json* cte) {
+            std::string base;
+            std::string* capture = capture_;
+            capture_ = &base;
+            walk(*cte, scope, none, Access::Read);
+            capture_ = capture;
+            bases_.emplace_back(nameOf(cte), std::move(base));
+        };
         if (recursive) {
             for (const json* cte : ctes) scope.push_back(nameOf(cte));
-            for (const json* cte : ctes) walk(*cte, scope, none, Access::Read);
+            for (const json* cte : ctes) body(cte);
         } else {
             for (const json* cte : ctes) {
-                walk(*cte, scope, none, Access::Read);
+                body(cte);
                 scope.push_back(nameOf(cte));
             }
         }
         members(statement, scope, name, Access::Read, "withClause");
         scope.resize(outer);
+        bases_.resize(outerBases);
     }
 };
 

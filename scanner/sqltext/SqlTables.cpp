@@ -3,16 +3,26 @@
 #include <algorithm>
 #include <cctype>
 
+#include "scanner/sqltext/KnownForms.h"
 #include "scanner/sqltext/LongLists.h"
 #include "scanner/sqltext/Placeholders.h"
 #include "scanner/sqltext/PostgresTables.h"
+#include "scanner/sqltext/Routines.h"
+#include "scanner/sqltext/Statements.h"
 #include "scanner/sqltext/TolerantTables.h"
 
 namespace scanner {
 namespace {
 
-// Oracle's one-row table, which stands for no table of the program's.
-constexpr const char* kNoTable = "dual";
+// Oracle's one-row table and SQL Server's rows of a trigger's statement,
+// which stand for no table of the program's.
+constexpr const char* kNoTables[] = {"dual", "inserted", "deleted"};
+
+bool isNoTable(const SqlTable& t) {
+    for (const char* name : kNoTables)
+        if (t.name == name) return true;
+    return false;
+}
 
 // PostgreSQL's message names the placeholder as it read it, "$2": name it
 // as the program wrote it.
@@ -33,12 +43,34 @@ const char* grammarName(Grammar grammar) {
     switch (grammar) {
         case Grammar::PostgreSql: return "postgresql";
         case Grammar::Tolerant: return "tolerant";
+        case Grammar::Keywords: return "keywords";
         case Grammar::None: break;
     }
     return "";
 }
 
-SqlReading readSql(std::string_view sql) {
+namespace {
+
+SqlReading readText(std::string_view sql);
+
+// The readings of `texts`, appended to `reading` as Keywords; false, with
+// the first refusal's message, when one of them is read by no grammar.
+bool readAll(const std::vector<std::string_view>& texts, SqlReading& reading, const char* where) {
+    for (const std::string_view text : texts) {
+        SqlReading part = readText(text);
+        if (part.grammar == Grammar::None) {
+            reading.tables.clear();
+            reading.error = std::string(where) + ": " + part.error;
+            return false;
+        }
+        for (SqlTable& t : part.tables) reading.tables.push_back(std::move(t));
+    }
+    reading.grammar = Grammar::Keywords;
+    return true;
+}
+
+// Both grammars on one statement, as they were asked before anything else.
+SqlReading readByGrammars(std::string_view sql) {
     SqlReading reading;
     std::string postgres, tolerant;
     std::vector<std::string> placeholders;
@@ -51,11 +83,50 @@ SqlReading readSql(std::string_view sql) {
     } else {
         reading.tables.clear();
         reading.error = "postgresql: " + asWritten(postgres, placeholders) + "; tolerant: " + tolerant;
+    }
+    return reading;
+}
+
+SqlReading readText(std::string_view sql) {
+    if (const std::optional<Routine> routine = readRoutine(sql)) {
+        SqlReading reading;
+        reading.tables = routine->tables;
+        std::vector<std::string_view> body;
+        for (const RoutinePart& part : routine->body) body.emplace_back(part.sql);
+        readAll(body, reading, "a statement of the body");
         return reading;
     }
-    reading.tables.erase(std::remove_if(reading.tables.begin(), reading.tables.end(),
-                                        [](const SqlTable& t) { return t.name == kNoTable; }),
-                         reading.tables.end());
+    SqlReading reading = readByGrammars(sql);
+    if (reading.grammar != Grammar::None) return reading;
+    // Several statements, one of which the grammars refuse: each on its own.
+    std::vector<std::string_view> statements;
+    for (const StatementSpan& span : splitStatements(sql)) {
+        const std::string_view text = sql.substr(span.begin, span.end - span.begin);
+        if (!isBlank(text)) statements.push_back(text);
+    }
+    if (statements.size() >= 2) {
+        SqlReading each;
+        if (readAll(statements, each, "one of its statements")) return each;
+        return reading;
+    }
+    if (const std::optional<KnownForm> form = readKnownForm(sql)) {
+        SqlReading known;
+        known.tables = form->tables;
+        if (form->query.empty()) {
+            known.grammar = Grammar::Keywords;
+            return known;
+        }
+        if (readAll({form->query}, known, "its query")) return known;
+        return reading;
+    }
+    return reading;
+}
+
+}  // namespace
+
+SqlReading readSql(std::string_view sql) {
+    SqlReading reading = readText(sql);
+    reading.tables.erase(std::remove_if(reading.tables.begin(), reading.tables.end(), isNoTable), reading.tables.end());
     return reading;
 }
 

@@ -23,10 +23,12 @@ enum class Access {
 // "read", "write", "ddl"; "" for Unknown.
 const char* accessName(Access access);
 
-// Which grammar read a text.
-enum class Grammar { None, PostgreSql, Tolerant };
+// Which grammar read a text. Keywords: the host's own reading of the words
+// of a statement that no grammar reads whole (KnownForms, Routines): a
+// statement that names no table, GRANT, a trigger, a routine or a block.
+enum class Grammar { None, PostgreSql, Tolerant, Keywords };
 
-// "postgresql", "tolerant"; "" for None.
+// "postgresql", "tolerant", "keywords"; "" for None.
 const char* grammarName(Grammar grammar);
 
 struct SqlTable {
@@ -46,9 +48,19 @@ struct SqlReading {
 // "relname", or "schemaname.relname" (and "catalog.schema.relname") as
 // written. Unquoted names come back folded to lower case; names quoted with
 // double quotes, backticks or brackets keep their case and lose the quotes.
-// A reference to a common table expression in scope is left out, and so is
-// Oracle's `dual`; a schema-qualified name is never either. Several
+// A reference to a common table expression in scope is left out, and so are
+// Oracle's `dual` and SQL Server's `inserted` and `deleted` (a trigger's
+// rows); a schema-qualified name is never any of them. Several
 // statements in one text are all read. `DROP TABLE t` names t.
+//
+// Statements that name no table (SET, USE, SHOW, PRAGMA, a transaction's
+// BEGIN, DECLARE of a variable, CREATE SEQUENCE, ...) are read, with none.
+// Sequences, indexes, types, schemas, databases, users, roles, procedures
+// and functions are never tables; GRANT and REVOKE on a table name it. A
+// trigger names its ON table as DDL and, like a routine or a block, the
+// tables of each statement of its body (see Routines.h). A write to a
+// common table expression (UPDATE cte, DELETE FROM cte, MERGE INTO cte)
+// writes the table that the expression reads first.
 //
 // Client-side placeholders (?, ?1, :name, :1, @name, $name, %s, %(name)s) are
 // read as parameters by both grammars.

@@ -259,23 +259,37 @@ private:
 
     // A table reference; `target`: the statement's own target, which is a
     // table even where a CTE of its name is in scope.
+    // `resolve`: the target of UPDATE, DELETE or MERGE, which writes the
+    // table that a CTE of its name reads (SQL Server's updatable CTEs).
     void table(TSNode reference, const std::vector<std::string>& scope, Access access, bool target,
-               std::string alias = {}) {
+               std::string alias = {}, bool resolve = false) {
         if (ts_node_has_error(reference)) {
             broken(reference, "a table name does not parse");
             return;
         }
         std::string name = qualifiedName(reference);
         if (name.empty()) return;
-        if (!target && std::find(scope.begin(), scope.end(), name) != scope.end()) return;
+        if (!target && std::find(scope.begin(), scope.end(), name) != scope.end()) {
+            if (capture_ != nullptr && capture_->empty()) *capture_ = baseOf(name);
+            return;
+        }
+        if (resolve) name = baseOf(name);
+        if (capture_ != nullptr && capture_->empty()) *capture_ = name;
         references.push_back({ts_node_start_byte(reference), SqlTable{std::move(name), access}, std::move(alias)});
+    }
+
+    std::string baseOf(const std::string& name) const {
+        for (auto it = bases_.rbegin(); it != bases_.rend(); ++it)
+            if (it->first == name && !it->second.empty()) return it->second;
+        return name;
     }
 
     void relation(TSNode node, std::vector<std::string>& scope, Access access) {
         const TSNode alias = ts_node_child_by_field_name(node, "alias", 5);
         for (const TSNode child : namedChildren(node)) {
             if (isType(child, "object_reference")) {
-                table(child, scope, access, access == Access::Write, ts_node_is_null(alias) ? "" : identifier(alias));
+                table(child, scope, access, access == Access::Write, ts_node_is_null(alias) ? "" : identifier(alias),
+                      access == Access::Write);
             } else {
                 walk(child, scope);
             }
@@ -286,6 +300,7 @@ private:
     // (all of them by all, with RECURSIVE); the scope ends with the statement.
     void statement(TSNode node, std::vector<std::string>& scope) {
         const std::size_t outer = scope.size();
+        const std::size_t outerBases = bases_.size();
         const std::vector<TSNode> children = namedChildren(node);
         const bool recursive = hasChild(children, "keyword_recursive");
         auto cteName = [&](TSNode cte) {
@@ -303,7 +318,12 @@ private:
         for (const TSNode child : children) {
             if (isType(child, "cte")) {
                 const std::vector<TSNode> parts = namedChildren(child);
+                std::string base;
+                std::string* capture = capture_;
+                capture_ = &base;
                 for (std::size_t j = 1; j < parts.size(); ++j) walk(parts[j], scope);
+                capture_ = capture;
+                bases_.emplace_back(cteName(child), std::move(base));
                 if (!recursive) scope.push_back(cteName(child));
             } else if (isType(child, "delete")) {
                 deleting = true;
@@ -314,7 +334,7 @@ private:
             } else if (isType(child, "keyword_into")) {
                 into = true;
             } else if (isType(child, "object_reference")) {
-                table(child, scope, next, next == Access::Write);
+                table(child, scope, next, next == Access::Write, {}, merge && next == Access::Write);
                 if (merge) next = Access::Read;
             } else if (into && isType(child, "select_expression")) {
                 intoTarget(child, scope);
@@ -322,7 +342,7 @@ private:
             } else if (deleting && isType(child, "from")) {
                 for (const TSNode part : namedChildren(child)) {
                     if (isType(part, "object_reference")) {
-                        table(part, scope, Access::Write, true);
+                        table(part, scope, Access::Write, true, {}, true);
                     } else {
                         walk(part, scope);
                     }
@@ -332,6 +352,7 @@ private:
             }
         }
         scope.resize(outer);
+        bases_.resize(outerBases);
     }
 
     // SELECT ... INTO t: the grammar reads t as a column.
@@ -357,6 +378,9 @@ private:
 
     std::string_view sql_;
     int depth_ = 0;
+    // Each CTE in scope with the table that its body reads first ("" for none).
+    std::vector<std::pair<std::string, std::string>> bases_;
+    std::string* capture_ = nullptr;  // receives the first table read while a CTE's body is walked
 };
 
 }  // namespace

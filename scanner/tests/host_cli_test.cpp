@@ -108,8 +108,7 @@ TEST_F(HostCli, ScanWarningsGoToStderrAndTheReportAndDoNotFailTheRun) {
     EXPECT_EQ(r.err.substr(0, r.err.find("Table: ")),
               "virodu: " + empty + ": warning: no source files found\n"
               "virodu: b.sql:2: warning: not valid UTF-8; skipped\n"
-              "virodu: c.sql: warning: libpg_query cannot split the file (unterminated quoted string at or near "
-              "\"'open;\n\"); split on each ';' outside quotes and comments\n");
+              "virodu: c.sql: warning: a quote or comment that never closes; read to the end of the file\n");
     EXPECT_NE(r.out.find("  a.sql:1: statement 1: ok (read)\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Warnings:\n  " + empty + ": no source files found\n  b.sql:2: not valid UTF-8; skipped\n"),
               std::string::npos) << r.out;

@@ -18,7 +18,7 @@ namespace {
 const char* const kModel = R"({"version": 1, "statements": [
   {"type": 1, "file": "src/Repo.java", "line": 10, "nodes": [
     {"kind": 14, "text": "prepareStatement", "arguments": [{"kind": 2, "text": "ARGUMENT"}]},
-    {"kind": 14, "text": "prepareStatement", "arguments": [{"kind": 2, "text": "PRAGMA two"}]}]},
+    {"kind": 14, "text": "prepareStatement", "arguments": [{"kind": 2, "text": "EXEC two"}]}]},
   {"type": 16, "file": "db/schema.sql", "line": 3, "sql": "STATEMENT"}]})";
 
 // Lists the tables of `statement` as the plug-in does; `rename` makes the
@@ -105,7 +105,7 @@ TEST(HostSql, ReportsArePairedWithTheTableJustServed) {
         EXPECT_TRUE(r.faults.empty()) << c.name;
         ASSERT_EQ(r.record.parsed.size(), 2u) << c.name;
         ASSERT_EQ(r.record.unparsed.size(), 1u) << c.name;
-        EXPECT_EQ(r.record.unparsed[0].text, "PRAGMA two") << c.name;
+        EXPECT_EQ(r.record.unparsed[0].text, "EXEC two") << c.name;
         EXPECT_EQ(r.record.parsed[0].line, 12) << c.name;
         EXPECT_EQ(r.record.parsed[1].statement, 2u) << c.name;
     }
@@ -114,10 +114,10 @@ TEST(HostSql, ReportsArePairedWithTheTableJustServed) {
 TEST(HostSql, UnreadSqlIsRecordedOnceWithItsLineReasonAndFirstCharacters) {
     // A long text with a multi-byte character across the cut.
     std::string longText = "SELEC " + std::string(193, 'x') + "\u00e9\u00e9 tail";
-    const HostRun r = run(longText, "PRAGMA foo", false, 2);
+    const HostRun r = run(longText, "EXEC foo", false, 2);
     // Two texts of one line are both told; a root asked for twice is told once.
     ASSERT_EQ(r.record.unparsed.size(), 3u);
-    EXPECT_EQ(r.record.unparsed[1].text, "PRAGMA two");
+    EXPECT_EQ(r.record.unparsed[1].text, "EXEC two");
     const scanner::UnparsedSql& call = r.record.unparsed[0];
     EXPECT_EQ(call.statement, 1u);
     EXPECT_EQ(call.line, 12);
@@ -126,7 +126,7 @@ TEST(HostSql, UnreadSqlIsRecordedOnceWithItsLineReasonAndFirstCharacters) {
     const scanner::UnparsedSql& statement = r.record.unparsed[2];
     EXPECT_EQ(statement.statement, 2u);
     EXPECT_EQ(statement.line, 0);
-    EXPECT_EQ(statement.text, "PRAGMA foo");
+    EXPECT_EQ(statement.text, "EXEC foo");
     EXPECT_TRUE(r.record.tables.empty());
     EXPECT_TRUE(r.record.parsed.empty());
     EXPECT_TRUE(r.faults.empty());

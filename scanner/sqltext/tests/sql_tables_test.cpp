@@ -77,7 +77,7 @@ TEST(SqlTables, ListsReferencesInSourceOrder) {
 
 TEST(SqlTables, UnparsableTextGivesNullWithBothParsersMessages) {
     for (const char* sql : {"SELEC * FROM t", "conn -> conn.createStatement()", "SELECT * FROM", "'unclosed",
-                            "DECLARE @total INT", "SELECT * FROM ? WHERE a = 1"}) {
+                            "EXEC dbo.total @n", "SELECT * FROM ? WHERE a = 1"}) {
         std::string error;
         EXPECT_FALSE(scanner::sqlTables(sql, &error).has_value()) << sql;
         EXPECT_EQ(error.find("postgresql: "), 0u) << sql << ": " << error;
@@ -135,6 +135,17 @@ const DialectCase kDialectCases[] = {
     {"any", "SELECT * FROM \"Mixed\".\"Case\" m JOIN `Tick` t ON 1=1 LIMIT 1, 1", "Mixed.Case:read Tick:read"},
     {"any", "SELECT 1 FROM DUAL LIMIT 1, 1", ""},
     {"any", "SELECT * FROM `a$b` x, \"c$D\", [e$f] LIMIT 1, 2 -- $$ '$'", "a$b:read c$D:read e$f:read"},
+    {"MySQL", "SELECT p.id FROM `my-shop`.`product` p JOIN `order log` l ON l.pid = p.id", "my-shop.product:read order log:read"},
+    {"MySQL", "SELECT * FROM `jobs` WHERE state = ? LIMIT 1 FOR UPDATE SKIP LOCKED", "jobs:read"},
+    {"MySQL", "SELECT * FROM `jobs` WHERE id IN (SELECT id FROM `q` FOR SHARE) LOCK IN SHARE MODE", "jobs:read q:read"},
+    {"H2", "DROP TABLE owners IF EXISTS", "owners:ddl"},
+    {"HSQLDB", "DROP TABLE public.owners IF EXISTS CASCADE", "public.owners:ddl"},
+    {"SQLite", "UPDATE OR IGNORE tags SET name = ? WHERE id = ?", "tags:write"},
+    {"SQL Server", "ALTER TABLE t ALTER COLUMN c NVARCHAR(MAX) NULL", "t:ddl"},
+    {"SQL Server", "ALTER TABLE [dbo].[s] ALTER COLUMN [ip] [varchar] (40) COLLATE Latin1_General_CI_AI NOT NULL",
+     "dbo.s:ddl"},
+    {"SQL Server", "ALTER TABLE [dbo].[s] ADD CONSTRAINT [d1] DEFAULT ('') FOR [ip], CONSTRAINT [d2] DEFAULT (0) FOR [n]",
+     "dbo.s:ddl"},
 };
 
 TEST(SqlTables, TolerantGrammarReadsOtherDialects) {
@@ -147,9 +158,7 @@ TEST(SqlTables, TolerantGrammarReadsOtherDialects) {
 
 // Texts that neither grammar reads, with the tolerant grammar's reason.
 const DialectCase kUnreadCases[] = {
-    {"SQL Server", "DECLARE @x INT", "no statement found"},
     {"SQL Server", "EXEC dbo.refresh_orders @since = @p", "no statement found"},
-    {"SQLite", "PRAGMA table_info(users)", "no statement found"},
     {"Oracle", "INSERT INTO t VALUES (1) RETURNING id INTO :out", "a clause was read as a name at 1:39"},
     {"MySQL", "DELETE FROM t1 INNER JOIN t2 ON t1.id = t2.id", "a part that names tables does not parse at 1:13"},
     {"any", "SELECT * FROM WHERE x = 1", "a clause was read as a name at 1:15"},
@@ -212,6 +221,30 @@ const AccessCase kAccessCases[] = {
     {"TRUNCATE TABLE [a]", Grammar::Tolerant, "a:write"},
     {"MERGE INTO [a] t USING b s ON t.id = s.id WHEN MATCHED THEN UPDATE SET t.v = s.v", Grammar::Tolerant,
      "a:write b:read"},
+    // A write to a CTE writes the table that it reads; an INSERT's target is the table of its name.
+    {"WITH c AS (SELECT * FROM t WHERE done) DELETE FROM c", Grammar::PostgreSql, "t:read t:write"},
+    {"WITH a AS (SELECT * FROM t), b AS (SELECT * FROM a) UPDATE b SET x = 1", Grammar::PostgreSql, "t:read t:write"},
+    {"WITH c AS (SELECT * FROM t) MERGE INTO c USING s ON c.id = s.id WHEN MATCHED THEN DELETE", Grammar::PostgreSql,
+     "t:read t:write s:read"},
+    {"WITH c AS (SELECT 1) UPDATE c SET a = 1", Grammar::PostgreSql, "c:write"},
+    {"WITH cte AS (SELECT TOP(1) * FROM ip_pool WITH (xlock rowlock readpast) WHERE used = 0) "
+     "UPDATE cte SET used = 1 OUTPUT INSERTED.ip",
+     Grammar::Tolerant, "ip_pool:read ip_pool:write"},
+    {"WITH c AS (SELECT TOP 5 * FROM [q] ORDER BY id) DELETE FROM c", Grammar::Tolerant, "q:read q:write"},
+    // Sequences, indexes and routines are no tables; GRANT on a table names it.
+    {"CREATE SEQUENCE group_seq START 1", Grammar::PostgreSql, ""},
+    {"ALTER SEQUENCE s OWNED BY t.id", Grammar::PostgreSql, ""},
+    {"ALTER INDEX ix RENAME TO iy", Grammar::PostgreSql, ""},
+    {"GRANT USAGE, SELECT ON SEQUENCE acct_id_seq TO app", Grammar::PostgreSql, ""},
+    {"GRANT EXECUTE ON FUNCTION f(int) TO app", Grammar::PostgreSql, ""},
+    {"GRANT SELECT, INSERT ON TABLE a, s.b TO app", Grammar::PostgreSql, "a:read s.b:read"},
+    {"GRANT SELECT ON app.replies TO 'app'@'localhost'", Grammar::Keywords, "app.replies:read"},
+    {"REVOKE INSERT ON `app`.`replies` FROM 'app'@'%'", Grammar::Keywords, "app.replies:read"},
+    {"GRANT ALL PRIVILEGES ON app.* TO 'app'@'localhost'", Grammar::Keywords, ""},
+    {"GRANT SELECT ON OBJECT::[dbo].[Orders] TO reader", Grammar::Keywords, "dbo.Orders:read"},
+    {"GRANT EXECUTE ON SCHEMA::dbo TO app", Grammar::Keywords, ""},
+    {"CREATE DATABASE IF NOT EXISTS `shop` DEFAULT CHARACTER SET utf8mb4", Grammar::Tolerant, ""},
+    {"CREATE TYPE mood AS ENUM ('sad', 'ok')", Grammar::PostgreSql, ""},
 };
 
 TEST(SqlTables, EachReferenceSaysHowTheStatementUsesIt) {
@@ -219,6 +252,43 @@ TEST(SqlTables, EachReferenceSaysHowTheStatementUsesIt) {
         const scanner::SqlReading reading = scanner::readSql(c.sql);
         EXPECT_STREQ(scanner::grammarName(reading.grammar), scanner::grammarName(c.grammar)) << c.sql << ": " << reading.error;
         EXPECT_EQ(accessList(reading), c.tables) << c.sql;
+    }
+}
+
+// Statements that name no table are read, with none; the few that hold a table or a query give it.
+const AccessCase kKnownFormCases[] = {
+    {"SET @OLD_UNIQUE_CHECKS=@@UNIQUE_CHECKS, UNIQUE_CHECKS=0", Grammar::Keywords, ""},
+    {"SET NOCOUNT ON", Grammar::Keywords, ""},
+    {"SET search_path TO app", Grammar::PostgreSql, ""},
+    {"SET @n = (SELECT count(*) FROM orders WHERE open = 1)", Grammar::Keywords, "orders:read"},
+    {"USE `my-shop`", Grammar::Keywords, ""},
+    {"SHOW TABLES", Grammar::PostgreSql, ""},
+    {"SHOW COLUMNS FROM `users` FROM shop", Grammar::Keywords, "shop.users:read"},
+    {"PRAGMA foreign_keys = ON", Grammar::Keywords, ""},
+    {"PRAGMA fts_db.user_version=1", Grammar::Keywords, ""},
+    {"PRAGMA table_info(users)", Grammar::Keywords, "users:read"},
+    {"BEGIN", Grammar::PostgreSql, ""},
+    {"BEGIN TRAN", Grammar::Keywords, ""},
+    {"BEGIN IMMEDIATE TRANSACTION", Grammar::Keywords, ""},
+    {"COMMIT TRAN", Grammar::Keywords, ""},
+    {"DECLARE @total INT", Grammar::Keywords, ""},
+    {"DECLARE @t TABLE (id INT)", Grammar::Keywords, ""},
+    {"DECLARE c CURSOR FAST_FORWARD FOR SELECT id FROM queue", Grammar::Keywords, "queue:read"},
+    {"SET @OLD_SQL_MODE=@@SQL_MODE; USE shop; CREATE TABLE `shop`.`order-item` (id INT) ENGINE=InnoDB",
+     Grammar::Keywords, "shop.order-item:ddl"},
+};
+
+TEST(SqlTables, StatementsThatNameNoTableAreReadWithNone) {
+    for (const AccessCase& c : kKnownFormCases) {
+        const scanner::SqlReading reading = scanner::readSql(c.sql);
+        EXPECT_STREQ(scanner::grammarName(reading.grammar), scanner::grammarName(c.grammar)) << c.sql << ": " << reading.error;
+        EXPECT_EQ(accessList(reading), c.tables) << c.sql;
+    }
+    // A query inside them that no grammar reads is still a failure, and so is one bad statement of several.
+    for (const char* sql : {"SET @n = (SELECT FROM WHERE)", "DECLARE c CURSOR FOR SELEC 1", "USE shop; SELEC 1"}) {
+        const scanner::SqlReading reading = scanner::readSql(sql);
+        EXPECT_EQ(reading.grammar, Grammar::None) << sql << ": " << accessList(reading);
+        EXPECT_FALSE(reading.error.empty()) << sql;
     }
 }
 

@@ -1,0 +1,41 @@
+// The tokens of an SQL text of any dialect, for the small readers that
+// rewrite or cut texts before a grammar sees them (DialectText, Statements,
+// Routines, NoTables). Quotes, quoted names, comments and PostgreSQL's
+// dollar-quoted strings are single tokens, so that no reader looks inside
+// them; an unterminated one runs to the end of the text. Stateless.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace scanner::sqllex {
+
+enum class Kind {
+    Space,    // blanks and comments
+    Word,     // a bare word; #temp and orders@link included
+    Name,     // "quoted" or `quoted`
+    Bracket,  // [quoted], or a subscript
+    String,   // '...' or $tag$...$tag$
+    Number,
+    Punct,    // one character
+};
+
+struct Token {
+    Kind kind;
+    std::string_view text;
+    std::size_t offset;  // of its first byte in the text
+};
+
+std::vector<Token> lex(std::string_view sql);
+
+// Whether `t` is the bare word `word`, in any case.
+bool is(const Token& t, std::string_view word);
+bool isPunct(const Token& t, char c);
+
+// Unquoted words fold to lower case; quoted names lose their quotes (a
+// doubled quote inside stands for one) and keep their case.
+std::string nameOf(const Token& t);
+
+std::string lower(std::string_view text);
+
+}  // namespace scanner::sqllex
