@@ -72,6 +72,7 @@ struct FileModel {
     std::vector<Statement> statements;  // in source order
     std::vector<Warning> warnings;
     bool syntaxErrors = false;          // the parser recovered from errors; the scan warns once
+    std::int32_t firstErrorLine = 0;    // with syntaxErrors: the line of the first error; 0: not known
     std::uint32_t cutValues = 0;        // values that a bound cut (each also has a warning)
 };
 

@@ -36,4 +36,23 @@ inline std::int32_t nodeColumn(std::string_view source, TSNode n) {
     return column;
 }
 
+// The line of the first error in the tree (an ERROR node or a token that
+// the parser supplied as missing), in source order; 0 for a tree without one.
+inline std::int32_t firstErrorLine(TSNode root) {
+    if (ts_node_is_null(root) || !ts_node_has_error(root)) return 0;
+    TSTreeCursor cursor = ts_tree_cursor_new(root);
+    std::int32_t line = nodeLine(root);
+    for (;;) {
+        const TSNode n = ts_tree_cursor_current_node(&cursor);
+        line = nodeLine(n);
+        if (nodeType(n) == "ERROR" || ts_node_is_missing(n) || !ts_tree_cursor_goto_first_child(&cursor)) break;
+        // The first child that holds an error; one always does below a node that has one.
+        while (!ts_node_has_error(ts_tree_cursor_current_node(&cursor)) && ts_tree_cursor_goto_next_sibling(&cursor)) {
+        }
+        if (!ts_node_has_error(ts_tree_cursor_current_node(&cursor))) break;
+    }
+    ts_tree_cursor_delete(&cursor);
+    return line;
+}
+
 }  // namespace scanner::frontend

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "scanner/frontend/ModelNumbers.h"
+#include "scanner/frontend/SyntaxNodes.h"
 #include "scanner/go/Strings.h"
 
 namespace scanner::go {
 
 void GoFileReader::file(TSNode root) {
     u_.syntaxErrors = ts_node_has_error(root);
+    u_.firstErrorLine = frontend::firstErrorLine(root);
     topLevel(root);
     if (tooDeep_)
         u_.warnings.push_back({tooDeepLine_, "nesting too deep: the inner part is not analysed"});

@@ -178,6 +178,7 @@ fe::FileModel translateGo(const GoUnit& unit, const values::Flow* flow) {
     fe::FileModel model;
     model.warnings = unit.warnings;
     model.syntaxErrors = unit.syntaxErrors;
+    model.firstErrorLine = unit.firstErrorLine;
     model.statements.reserve(unit.statements.size());
     Translator t(unit, flow);
     for (const Statement& s : unit.statements) {

@@ -155,6 +155,7 @@ public:
     std::vector<Statement> statements;
     std::vector<frontend::Warning> warnings;
     bool syntaxErrors = false;
+    std::int32_t firstErrorLine = 0;  // with syntaxErrors
     // Set by link: the package of this file, and for each import the scanned
     // package it names, or null.
     const struct Package* package = nullptr;

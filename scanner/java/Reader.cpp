@@ -5,6 +5,7 @@
 
 #include <tree_sitter/api.h>
 
+#include "scanner/frontend/SyntaxNodes.h"
 #include "scanner/java/FileReader.h"
 #include "scanner/java/Grammar.h"
 
@@ -27,6 +28,7 @@ std::unique_ptr<JavaUnit> readJava(const frontend::SourceFile& file) {
     if (tree) {
         const TSNode root = ts_tree_root_node(tree);
         unit->syntaxErrors = ts_node_has_error(root);
+        unit->firstErrorLine = frontend::firstErrorLine(root);
         {
             JavaFileReader reader(file, *unit);
             reader.program(root);

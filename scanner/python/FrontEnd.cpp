@@ -46,6 +46,7 @@ public:
     FileModel run() {
         out_.warnings = u_.warnings;
         out_.syntaxErrors = u_.syntaxErrors;
+        out_.firstErrorLine = u_.firstErrorLine;
         out_.statements.reserve(u_.statements.size());
         for (const Stmt& s : u_.statements) {
             Statement st;

@@ -6,6 +6,7 @@
 #include "scanner/python/FileReader.h"
 
 #include "scanner/frontend/ModelNumbers.h"
+#include "scanner/frontend/SyntaxNodes.h"
 
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ void PythonFileReader::run(TSNode root) {
     unit_.scopes[0].kind = ScopeKind::Module;
     unit_.scopes[0].name = unit_.module;
     unit_.syntaxErrors = ts_node_has_error(root);
+    unit_.firstErrorLine = frontend::firstErrorLine(root);
     for (TSNode c : children(root)) statement(c);
     for (Scope& s : unit_.scopes)
         for (Index i = 0; i < static_cast<Index>(s.bindings.size()); ++i) s.byName[s.bindings[i].name].push_back(i);

@@ -40,6 +40,8 @@ constexpr std::size_t kSourceBytesPerNode = 32;
 constexpr std::size_t kSourceBytesPerStatement = 64;
 constexpr std::size_t kSourceBytesPerText = 2;
 constexpr const char* kSyntaxErrors = "syntax errors; the parser recovered and the file was scanned, some statements may be missing";
+constexpr const char* kSyntaxErrorsFrom =
+    "syntax errors, the first on this line; the parser recovered and the file was scanned, some statements may be missing";
 
 // One file's way through the scan. Written by one worker at a time; the
 // joining reads it after that worker is done.
@@ -49,6 +51,7 @@ struct FileWork {
     std::size_t bytes = 0;
     bool skipped = false;
     bool syntaxErrors = false;
+    std::int32_t firstErrorLine = 0;  // the first of the front ends' first errors; 0: not known
     std::uint32_t cutValues = 0;
     ProgramModel part;  // the file's statements, flattened on the worker, until they are joined
 };
@@ -116,6 +119,32 @@ private:
     std::size_t total_;
     std::size_t step_;
 };
+
+// A message as one line: a front end may quote source text, which can hold
+// line breaks and other control characters; each becomes an escape.
+std::string oneLine(std::string message) {
+    constexpr unsigned char kFirstPrintable = 0x20;
+    const auto control = [](char c) { return static_cast<unsigned char>(c) < kFirstPrintable; };
+    if (std::none_of(message.begin(), message.end(), control))
+        return message;
+    std::string out;
+    for (const char c : message) {
+        switch (c) {
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (control(c)) {
+                    char escape[sizeof "\\xFF"];
+                    std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(c));
+                    out += escape;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out;
+}
 
 // The warning for a front end that threw on a file; called inside the catch.
 ScanWarning frontEndFailure(const FrontEnd& frontEnd, const std::string& file) {
@@ -229,7 +258,8 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
         if (w.skipped) ++summary.skippedFiles;
         if (w.syntaxErrors) {
             ++summary.syntaxErrorFiles;
-            w.warnings.insert(w.warnings.begin(), ScanWarning{files[i].shown, 0, kSyntaxErrors});
+            w.warnings.insert(w.warnings.begin(), ScanWarning{files[i].shown, w.firstErrorLine,
+                                                              w.firstErrorLine != 0 ? kSyntaxErrorsFrom : kSyntaxErrors});
         }
         try {
             appendModel(model, w.part);
@@ -238,6 +268,7 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
             w.warnings.push_back(ScanWarning{files[i].shown, 0, std::string(e.what()) + "; the file is left out"});
         }
         for (ScanWarning& warning : w.warnings) {
+            warning.message = oneLine(std::move(warning.message));
             if (options.printWarnings) std::fprintf(stderr, "%s\n", formatWarning(warning).c_str());
             summary.warnings.push_back(std::move(warning));
         }
@@ -251,6 +282,8 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
             try {
                 FileModel part = frontEnds[f]->translate(*w.units[f]);
                 w.syntaxErrors = w.syntaxErrors || part.syntaxErrors;
+                if (part.firstErrorLine != 0 && (w.firstErrorLine == 0 || part.firstErrorLine < w.firstErrorLine))
+                    w.firstErrorLine = part.firstErrorLine;
                 w.cutValues += part.cutValues;
                 for (const frontend::Warning& warning : part.warnings)
                     w.warnings.push_back(ScanWarning{files[i].shown, warning.line, warning.message});

@@ -1,5 +1,6 @@
 // What a rule or a name means does not depend on the other languages of the
-// scan: the shipped catch-alls for unresolved calls stay within Python.
+// scan: the shipped catch-alls for unresolved calls stay within Python; and
+// each language's syntax errors are told at the first one's line.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -57,6 +58,24 @@ TEST_F(LanguageCli, CatchAllsForUnresolvedCallsStayWithinPython) {
     EXPECT_NE(r.out.find("\"unparsed\": []"), std::string::npos) << r.out;
     // The plug-in's log names the language of a call that no rule meets.
     EXPECT_NE(r.err.find("No matches. | (java)..execute"), std::string::npos) << r.err;
+}
+
+TEST_F(LanguageCli, ASyntaxErrorWarningGivesTheFirstErrorsLine) {
+    const struct {
+        const char* file;
+        const char* text;
+    } cases[] = {
+        {"A.java", "class A {\n  void f() {\n    int x = ;\n  }\n  void g( {}\n}\n"},
+        {"a.py", "import os\n\ndef f(:\n    pass\ndef g(:\n"},
+        {"a.go", "package a\n\nvar = 1\n\nfunc g( {}\n"},
+    };
+    for (const auto& c : cases) write(std::string("src/") + c.file, c.text);
+    const HostRun r = run("src");
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const auto& c : cases) {
+        const std::string line = std::string("virodu: ") + c.file + ":3: warning: syntax errors, the first on this line";
+        EXPECT_NE(r.err.find(line), std::string::npos) << c.file << "\n" << r.err;
+    }
 }
 
 }  // namespace
