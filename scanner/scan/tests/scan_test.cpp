@@ -26,7 +26,7 @@ using namespace scanner;
 namespace {
 
 // A language of one statement per line: "NAME ARG" is a call NAME(ARG) at
-// that line; "!" marks a syntax error; "throw" makes translate throw. A
+// that line; "!" marks a syntax error; "warn TEXT" gives a warning; "throw" makes translate throw. A
 // second instance with `prefix` '@' reads only lines that start with '@'.
 class FakeFrontEnd final : public frontend::FrontEnd {
 public:
@@ -57,6 +57,11 @@ public:
             if (line == "throw") throw std::runtime_error("fake failure");
             if (line == "!") {
                 model.syntaxErrors = true;
+                if (model.firstErrorLine == 0) model.firstErrorLine = static_cast<std::int32_t>(i + 1);
+                continue;
+            }
+            if (line.rfind("warn ", 0) == 0) {
+                model.warnings.push_back({static_cast<std::int32_t>(i + 1), line.substr(5)});
                 continue;
             }
             if (prefix_ != (line.empty() ? 0 : line[0] == '@' ? '@' : 0) || line.empty()) continue;
@@ -198,6 +203,7 @@ TEST_F(Scan, BadFilesGiveOneWarningEachAndTheScanGoesOn) {
     write("h-throws.fk", "throw\n");
     write("i-nul.fk", std::string("run SELECT\0 4\n", 14));
     write("j-utf8.fk", "run SELECT '\xE2\x82\xAC \xF0\x9F\x98\x80'\n");
+    write("k-controls.fk", "warn quoted 'a\r\tb\x01'\n");
     const Result r = scanRoot(4, fake());
     std::vector<std::string> told;
     for (const auto& w : r.summary.warnings) told.push_back(describe(w));
@@ -207,11 +213,13 @@ TEST_F(Scan, BadFilesGiveOneWarningEachAndTheScanGoesOn) {
         "d-overlong.fk:1: not valid UTF-8; skipped",
         "e-surrogate.fk:3: not valid UTF-8; skipped",
         "f-large.fk:0: larger than 10 MiB (20 MiB); skipped",
-        "g-syntax.fk:0: syntax errors; the parser recovered and the file was scanned, some statements may be missing",
+        "g-syntax.fk:1: syntax errors, the first on this line; the parser recovered and the file was scanned, some "
+        "statements may be missing",
         "h-throws.fk:0: fake front end failed: fake failure; its part of the file is skipped",
+        "k-controls.fk:1: quoted 'a\\r\\tb\\x01'",  // one line, whatever the front end quotes
     };
     EXPECT_EQ(told, expected);
-    EXPECT_EQ(r.summary.files, 10u);
+    EXPECT_EQ(r.summary.files, 11u);
     EXPECT_EQ(r.summary.skippedFiles, 5u);
     EXPECT_EQ(r.summary.syntaxErrorFiles, 1u);
     ASSERT_EQ(r.model.statements.size(), 4u);
