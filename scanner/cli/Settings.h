@@ -21,8 +21,9 @@ struct Settings {
     std::string format = "text";
     std::string html;            // a file for the HTML page beside the chosen format
     bool allowBadConfig = false;
+    bool verbose = false;        // each plug-in log line to standard error
     bool quiet = false;
-    std::string log;             // empty: standard error
+    std::string log;             // empty: no file
     unsigned jobs = 0;           // 0: one per core
     std::string emitModel;
     bool wrappers = true;

@@ -72,6 +72,9 @@ int settle(const scanner::cli::CommandLine& line, Settings& options) {
     }
     if (options.paths.empty()) return badInput("no PATH given (try --help)");
     if (options.quiet && !options.log.empty()) return badInput("--quiet and --log exclude each other (try --help)");
+    if (options.verbose && (options.quiet || !options.log.empty()))
+        return badInput(std::string("--verbose and ") + (options.quiet ? "--quiet" : "--log") +
+                        " exclude each other (try --help)");
     if (options.plugin.empty()) options.plugin = defaultPlugin();
     return -1;
 }
@@ -108,9 +111,10 @@ int main(int argc, char** argv) {
     scanner::RunOutcome outcome;
     outcome.badConfig = prepared.badConfig;
     scanner::ReferenceHost services(model);
+    // Every line is counted for the report; printed only when asked for.
     if (prepared.log) {
         services.setLog(prepared.log.get());
-    } else if (options.quiet) {
+    } else if (!options.verbose) {
         services.setLog(nullptr);
     }
     gReport = prepared.registReport(&services);

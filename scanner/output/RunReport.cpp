@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "scanner/output/LogSummary.h"
 #include "scanner/output/ReportView.h"
 
 namespace scanner {
@@ -190,6 +191,7 @@ void printText(std::FILE* out, const ProgramModel& model, const RunRecord& recor
                          plural(scan->wrappers.size(), "wrapper", "wrappers"), scan->cutValues,
                          plural(scan->cutValues, "text", "texts"));
     }
+    std::fputs(logSummaryText(record.log).c_str(), out);
 }
 
 void printJson(std::FILE* out, const ProgramModel& model, const RunRecord& record, const RunOutcome& outcome,
@@ -274,6 +276,7 @@ void printJson(std::FILE* out, const ProgramModel& model, const RunRecord& recor
         {"handBackFaults", outcome.faults},
     };
     if (!outcome.badConfig.empty()) document["badConfig"] = outcome.badConfig;
+    document["pluginLog"] = logSummaryJson(record.log);
     if (scan != nullptr) {
         json warnings = json::array();
         for (const scan::ScanWarning& w : scan->warnings)

@@ -231,9 +231,9 @@ int ReferenceHost::free_stmt(IStmt* stmt) { return ledger_.takeBack(stmt, this, 
 std::string ReferenceHost::get_language() { return kLanguage; }
 
 int ReferenceHost::write_log(const char* message, const char* detail, const char* file, int line) {
-    if (log_ != nullptr) {
-        std::fprintf(log_, "%s | %s | %s:%d\n", orEmpty(message), shown(orEmpty(detail)).c_str(), orEmpty(file), line);
-    }
+    const std::string text = shown(orEmpty(detail));
+    record_.log.add(orEmpty(message), text);
+    if (log_ != nullptr) std::fprintf(log_, "%s | %s | %s:%d\n", orEmpty(message), text.c_str(), orEmpty(file), line);
     return 0;
 }
 

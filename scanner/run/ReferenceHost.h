@@ -23,6 +23,7 @@
 
 #include "host/IHost.h"
 #include "scanner/run/HandBackLedger.h"
+#include "scanner/run/LogTally.h"
 #include "scanner/model/ProgramModel.h"
 #include "scanner/sqltext/SqlTables.h"
 
@@ -88,6 +89,7 @@ struct RunRecord {
     std::vector<UnparsedSql> unparsed;
     std::vector<SqlMiss> misses;
     std::vector<ParsedSqlRecord> parsed;
+    LogTally log;  // every write_log, wherever its lines went
 };
 
 // The longest piece of a program's text that a message or an UnparsedSql carries.

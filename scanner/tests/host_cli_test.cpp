@@ -85,7 +85,9 @@ TEST_F(HostCli, ThreadCountChangesNothingAndTheEmittedModelGivesTheSameTables) {
     // its last lines: everything else is the same.
     const HostRun again = run("'" + (dir_ / "one.json").string() + "'");
     EXPECT_EQ(again.status, 0) << again.err;
-    std::string scanOut = one.out.substr(0, one.out.find("Scanned "));
+    std::string scanOut = one.out;
+    const std::size_t scanned = scanOut.find("Scanned ");
+    scanOut.erase(scanned, scanOut.find("Plug-in log: ") - scanned);
     for (const char* scanOnly : {"\nWrappers:\n", "\nWarnings:\n"}) {
         const auto from = scanOut.find(scanOnly);
         if (from == std::string::npos) continue;
@@ -105,10 +107,13 @@ TEST_F(HostCli, ScanWarningsGoToStderrAndTheReportAndDoNotFailTheRun) {
     const HostRun r = run("'" + (dir_ / "src").string() + "' '" + (dir_ / "empty").string() + "'");
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string empty = (dir_ / "empty").string();
-    EXPECT_EQ(r.err.substr(0, r.err.find("Table: ")),
+    // Only the command's own lines: the plug-in's are counted in the report.
+    EXPECT_EQ(r.err,
               "virodu: " + empty + ": warning: no source files found\n"
               "virodu: b.sql:2: warning: not valid UTF-8; skipped\n"
-              "virodu: c.sql: warning: a quote or comment that never closes; read to the end of the file\n");
+              "virodu: c.sql: warning: a quote or comment that never closes; read to the end of the file\n"
+              "virodu: c.sql:1: statement 2: the SQL does not parse: postgresql: unterminated quoted string at or "
+              "near \"'open;\"; tolerant: no statement found: SELECT 'open;\n");
     EXPECT_NE(r.out.find("  a.sql:1: statement 1: ok (read)\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Warnings:\n  " + empty + ": no source files found\n  b.sql:2: not valid UTF-8; skipped\n"),
               std::string::npos) << r.out;
@@ -169,7 +174,7 @@ TEST_F(HostCli, RunThatGivesFailureExitsWith1) {
     // commit is configured to take the call's target; without one the matcher fails.
     const fs::path model = write("m.json", R"({"version": 1, "statements": [{"type": 2, "file": "a.java", "line": 7,
         "nodes": [{"kind": 14, "text": "commit", "package": "java.sql", "class": "Connection"}]}]})");
-    const HostRun r = run("'" + model.string() + "'");
+    const HostRun r = run("--verbose '" + model.string() + "'");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("for_stmt fail!"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("hand-back fault"), std::string::npos) << r.err;

@@ -50,7 +50,7 @@ TEST_F(LanguageCli, CatchAllsForUnresolvedCallsStayWithinPython) {
           "def run(cursor):\n"
           "    cursor.execute(\"SELECT * FROM py_jobs\")\n"
           "    cursor.executemany(\"INSERT INTO py_log VALUES (?)\", [])\n");
-    const HostRun r = run("--format json src");
+    const HostRun r = run("--verbose --format json src");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\"name\": \"py_jobs\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"name\": \"py_log\""), std::string::npos) << r.out;

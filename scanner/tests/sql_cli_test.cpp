@@ -94,21 +94,34 @@ TEST_F(SqlCli, UnreadSqlIsToldOnceCutToOneLine) {
     EXPECT_NE(r.out.find("       1  t: 0 read, 1 write\n"), std::string::npos) << r.out;
 }
 
-TEST_F(SqlCli, QuietDropsAndLogSendsThePluginsLines) {
+// The plug-in's lines are counted in the report; --verbose prints them,
+// --log keeps them, and standard error keeps the command's own lines.
+TEST_F(SqlCli, ThePluginsLinesAreCountedUnlessVerboseOrLogged) {
     const std::string line = "Table: | t | sql/VORKFunc:";
     const HostRun plain = run("");
-    EXPECT_EQ(count(plain.err, line), 1u) << plain.err;
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(count(plain.err, "Table: |"), 0u) << plain.err;
+    EXPECT_EQ(count(plain.err, "does not parse"), 1u) << plain.err;
+    EXPECT_NE(plain.out.find("\nPlug-in log: 3 lines (--verbose prints each, --log FILE keeps each)\n"
+                             "  Table: 3, of them "),
+              std::string::npos)
+        << plain.out;
 
     const HostRun quiet = run("--quiet");
     EXPECT_EQ(quiet.status, 0);
-    EXPECT_EQ(count(quiet.err, "Table: |"), 0u) << quiet.err;
-    EXPECT_EQ(count(quiet.err, "does not parse"), 1u) << quiet.err;
+    EXPECT_EQ(quiet.err, plain.err);
     EXPECT_EQ(quiet.out, plain.out);
+
+    const HostRun verbose = run("--verbose");
+    EXPECT_EQ(verbose.status, 0);
+    EXPECT_EQ(count(verbose.err, line), 1u) << verbose.err;
+    EXPECT_EQ(count(verbose.err, "Table: |"), 3u) << verbose.err;
+    EXPECT_EQ(verbose.out, plain.out);
 
     const fs::path log = dir_ / "plugin.log";
     const HostRun logged = run("--log '" + log.string() + "'");
     EXPECT_EQ(logged.status, 0);
-    EXPECT_EQ(logged.err, quiet.err);
+    EXPECT_EQ(logged.err, plain.err);
     EXPECT_EQ(count(slurp(log), line), 1u) << slurp(log);
     EXPECT_EQ(count(slurp(log), "Table: |"), 3u) << slurp(log);
 }
@@ -121,6 +134,8 @@ TEST_F(SqlCli, LogOptionsThatCannotWorkAreBadUsage) {
         {"--log '" + (dir_ / "no/such/dir/x.log").string() + "'",
          "virodu: " + (dir_ / "no/such/dir/x.log").string() + ": cannot write the log: No such file or directory\n"},
         {"--quiet --log x.log", "virodu: --quiet and --log exclude each other (try --help)\n"},
+        {"--verbose --quiet", "virodu: --verbose and --quiet exclude each other (try --help)\n"},
+        {"--verbose --log x.log", "virodu: --verbose and --log exclude each other (try --help)\n"},
     };
     for (const auto& c : cases) {
         const HostRun r = run(c.args);
