@@ -12,6 +12,6 @@
 namespace scanner::python {
 
 // Indices into call.arguments, in the model's order.
-std::vector<std::size_t> argumentOrder(const Expr& call, std::string_view method);
+std::vector<std::size_t> argumentOrder(const PythonUnit& u, const Expr& call, std::string_view method);
 
 }  // namespace scanner::python

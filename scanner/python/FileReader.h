@@ -111,19 +111,54 @@ private:
             if ((static_cast<unsigned char>(src_[colByte_]) & 0xC0) != 0x80) ++colChars_;
         return static_cast<std::int32_t>(colChars_) + 1;
     }
-    void place(Expr& e, TSNode n) {
+    // An expression as read builds it, before add packs it into the unit.
+    struct Draft {
+        ExprKind kind = ExprKind::Other;
+        std::int32_t line = 0, column = 0, nameLine = 0, nameColumn = 0;
+        std::uint32_t begin = 0, end = 0;
+        std::string text;
+        Index a = kNone, b = kNone;
+        std::vector<Index> list;
+        struct Arg {
+            Index value = kNone;
+            std::string keyword;
+            bool unpacked = false;
+        };
+        std::vector<Arg> arguments;
+    };
+    Text keep(std::string_view s) {
+        const Text t{static_cast<std::uint32_t>(unit_.pool.size()), static_cast<std::uint32_t>(s.size())};
+        unit_.pool.append(s);
+        return t;
+    }
+    void place(Draft& e, TSNode n) {
         const TSPoint p = ts_node_start_point(n);
         e.begin = ts_node_start_byte(n);
         e.end = ts_node_end_byte(n);
         e.line = static_cast<std::int32_t>(p.row) + 1;
         e.column = column(p, e.begin);
     }
-    Index add(Expr e) {
-        unit_.exprs.push_back(std::move(e));
+    Index add(const Draft& d) {
+        Expr e;
+        e.kind = d.kind;
+        e.line = d.line;
+        e.column = d.column;
+        e.nameLine = d.nameLine;
+        e.nameColumn = d.nameColumn;
+        e.begin = d.begin;
+        e.end = d.end;
+        e.text = keep(d.text);
+        e.a = d.a;
+        e.b = d.b;
+        e.list = Run{static_cast<std::uint32_t>(unit_.lists.size()), static_cast<std::uint32_t>(d.list.size())};
+        unit_.lists.insert(unit_.lists.end(), d.list.begin(), d.list.end());
+        e.arguments = Run{static_cast<std::uint32_t>(unit_.arguments.size()), static_cast<std::uint32_t>(d.arguments.size())};
+        for (const Draft::Arg& a : d.arguments) unit_.arguments.push_back(Argument{a.value, keep(a.keyword), a.unpacked});
+        unit_.exprs.push_back(e);
         return static_cast<Index>(unit_.exprs.size()) - 1;
     }
-    Expr make(ExprKind k, TSNode n) {
-        Expr e;
+    Draft make(ExprKind k, TSNode n) {
+        Draft e;
         e.kind = k;
         place(e, n);
         return e;

@@ -141,7 +141,7 @@ private:
                     const Expr& fn = u_.exprs[e.a];
                     emit(fn.kind == ExprKind::Attribute ? fn.a : e.a, out);
                 }
-                for (const Argument& a : e.arguments) emit(a.value, out);
+                for (const Argument& a : u_.args(e)) emit(a.value, out);
                 out.push_back(call(i));
                 wrapperCall(i, out.back());
                 return;
@@ -153,7 +153,7 @@ private:
                 c.line = e.line;
                 c.column = e.column;
                 if (e.kind == ExprKind::Lambda) emit(e.a, c.children);
-                for (Index x : e.list) emit(x, c.children);
+                for (Index x : u_.list(e)) emit(x, c.children);
                 out.push_back(std::move(c));
                 return;
             }
@@ -162,7 +162,7 @@ private:
                 return;
             case ExprKind::Subscript:
                 emit(e.a, out);
-                for (Index x : e.list) emit(x, out);
+                for (Index x : u_.list(e)) emit(x, out);
                 return;
             case ExprKind::Concat: case ExprKind::Percent:
                 emit(e.a, out);
@@ -170,7 +170,7 @@ private:
                 return;
             case ExprKind::FString: case ExprKind::Tuple: case ExprKind::List: case ExprKind::Dict:
             case ExprKind::Conditional: case ExprKind::Other:
-                for (Index x : e.list) emit(x, out);
+                for (Index x : u_.list(e)) emit(x, out);
                 return;
             default:
                 return;
@@ -187,8 +187,8 @@ private:
             // *args, **kwargs: many arguments; *args passed on stands for
             // the first of its callers' extra ones.
             n.kind = kExpressionNode;
-            n.text = (a.keyword.empty() ? "*" : "**") + source(e);
-            if (const values::ExprId id = flow_ ? flowOf(i) : values::kNoExpr; id != values::kNoExpr && a.keyword.empty()) {
+            n.text = ((a.keyword.size == 0) ? "*" : "**") + source(e);
+            if (const values::ExprId id = flow_ ? flowOf(i) : values::kNoExpr; id != values::kNoExpr && (a.keyword.size == 0)) {
                 const values::Value v = valueOf(id, e.line);
                 if (v.known()) n.kind = kLiteralNode;
                 values::putValue(n, v, n.text);
@@ -198,7 +198,7 @@ private:
         if (const values::ExprId id = flow_ ? flowOf(i) : values::kNoExpr; id != values::kNoExpr) {
             const values::Value v = valueOf(id, e.line);
             n.kind = v.known() ? kLiteralNode : e.kind == ExprKind::Name ? kNameNode : kExpressionNode;
-            values::putValue(n, v, e.kind == ExprKind::Name ? std::string_view(e.text) : std::string_view(source(e)));
+            values::putValue(n, v, e.kind == ExprKind::Name ? std::string_view(u_.str(e.text)) : std::string_view(source(e)));
             return n;
         }
         const FoldedString s = resolver_.fold(u_, scope_, i, order_);
@@ -210,7 +210,7 @@ private:
             n.text = source(e);
         } else if (e.kind == ExprKind::Name) {
             n.kind = kNameNode;
-            n.text = e.text;
+            n.text = u_.str(e.text);
         } else {
             n.kind = kExpressionNode;
             n.text = source(e);
@@ -247,7 +247,7 @@ private:
                 n.text = source(fn);
             }
         }
-        for (std::size_t k : argumentOrder(e, c.text)) n.arguments.push_back(argument(e.arguments[k]));
+        for (std::size_t k : argumentOrder(u_, e, c.text)) n.arguments.push_back(argument(u_.args(e)[k]));
         return n;
     }
 

@@ -126,8 +126,8 @@ void Lowering::visit(const PythonUnit& u, Index scope, std::int32_t order, Index
     const Expr& x = u.exprs[e];
     if (x.a != kNone && x.kind != ExprKind::Conditional) visit(u, scope, order, x.a);
     if (x.b != kNone && x.kind != ExprKind::Conditional && x.kind != ExprKind::Dict) visit(u, scope, order, x.b);
-    for (Index i : x.list) visit(u, scope, order, i);
-    for (const Argument& a : x.arguments) visit(u, scope, order, a.value);
+    for (Index i : u.list(x)) visit(u, scope, order, i);
+    for (const Argument& a : u.args(x)) visit(u, scope, order, a.value);
     if (x.kind == ExprKind::Call) call(u, scope, order, e);
 }
 
@@ -139,7 +139,7 @@ void Lowering::call(const PythonUnit& u, Index scope, std::int32_t order, Index 
     // may take SQL, and those of scanned functions, which are lowered anyway.
     const bool scanned = callee.function.kind == Value::Function;
     if (!sqlCalls_ || scanned || sqlCalls_->count(callee.text))
-        for (const Argument& a : c.arguments)
+        for (const Argument& a : u.args(c))
             if (textArgument(u.exprs[a.value].kind) && (!a.unpacked || u.exprs[a.value].kind == ExprKind::Name))
                 record_->emplace_back(a.value, expr(u, scope, order, a.value));
     bool sink = false;
@@ -148,9 +148,9 @@ void Lowering::call(const PythonUnit& u, Index scope, std::int32_t order, Index 
         if (rules != sqlCalls_->end()) {
             for (const frontend::SqlCall& rule : rules->second) {
                 if (rule.package != callee.package || rule.className != callee.className || rule.argument < 1) continue;
-                const std::vector<std::size_t> at = argumentOrder(c, callee.text);
+                const std::vector<std::size_t> at = argumentOrder(u, c, callee.text);
                 if (static_cast<std::size_t>(rule.argument) > at.size()) continue;
-                const Argument& a = c.arguments[at[rule.argument - 1]];
+                const Argument& a = u.args(c)[at[rule.argument - 1]];
                 const Expr& fn = u.exprs[c.a];
                 const std::int32_t line = fn.kind == ExprKind::Attribute ? fn.nameLine : c.line;
                 flow_.sink(expr(u, scope, order, a.value), callerOf(u, scope),
@@ -184,7 +184,7 @@ std::int32_t Lowering::readsParameter(const PythonUnit& u, Index scope, std::int
     if (e == kNone || depth > kMaxParameterHops) return -1;
     const Expr& x = u.exprs[e];
     if (x.kind == ExprKind::Name) {
-        const Resolver::Found f = resolver_.lookup(u, scope, x.text, order);
+        const Resolver::Found f = resolver_.lookup(u, scope, std::string(u.str(x.text)), order);
         if (!f.binding || f.scope != scope) return -1;
         const Binding& b = *f.binding;
         if (b.kind == BindingKind::Value) return b.parameter;
@@ -203,9 +203,9 @@ std::int32_t Lowering::readsParameter(const PythonUnit& u, Index scope, std::int
         if (i == kNone || (x.kind == ExprKind::Dict && i == x.b)) continue;
         if (const std::int32_t p = readsParameter(u, scope, order, i, depth + 1); p >= 0) return p;
     }
-    for (Index i : x.list)
+    for (Index i : u.list(x))
         if (const std::int32_t p = readsParameter(u, scope, order, i, depth + 1); p >= 0) return p;
-    for (const Argument& a : x.arguments)
+    for (const Argument& a : u.args(x))
         if (const std::int32_t p = readsParameter(u, scope, order, a.value, depth + 1); p >= 0) return p;
     return -1;
 }
@@ -215,16 +215,17 @@ void Lowering::finish() {
     // of its name, when there is exactly one.
     for (const Pending& p : pending_) {
         const Expr& c = p.unit->exprs[p.call];
-        const std::string& name = p.unit->exprs[c.a].text;
+        const PythonUnit& u = *p.unit;
+        const std::string name(u.str(u.exprs[c.a].text));
         auto it = candidates_.find(name);
         if (it == candidates_.end()) continue;
         // Methods of one name that all take the SQL at the same place give
         // the same statement whichever of them runs: the first stands for all.
         const std::int32_t at = it->second.begin()->second;
         if (!std::all_of(it->second.begin(), it->second.end(), [&](const auto& m) { return m.second == at; })) continue;
-        const std::vector<std::size_t> order = argumentOrder(c, name);
+        const std::vector<std::size_t> order = argumentOrder(u, c, name);
         if (at < 1 || static_cast<std::size_t>(at) > order.size()) continue;
-        const Argument& a = c.arguments[order[at - 1]];
+        const Argument& a = u.args(c)[order[at - 1]];
         if (a.unpacked) continue;
         // No call of the wrapper in the flow: a guess by name gives the
         // caller its statement, but does not pour its texts into the wrapper.
@@ -253,31 +254,31 @@ values::ExprId Lowering::callValue(const PythonUnit& u, Index scope, std::int32_
     ExprId out = unknown_;
     const Expr* fn = c.a == kNone ? nullptr : &u.exprs[c.a];
     std::vector<const Argument*> positional;
-    for (const Argument& a : c.arguments)
-        if (a.keyword.empty() && !a.unpacked) positional.push_back(&a);
+    for (const Argument& a : u.args(c))
+        if ((a.keyword.size == 0) && !a.unpacked) positional.push_back(&a);
     if (fn && fn->kind == ExprKind::Attribute) {
-        const std::string& m = fn->text;
+        const std::string_view m = u.str(fn->text);
         if (m == "format" || m == "join" || m == "split" || m == "strip" || m == "rstrip" || m == "lstrip") {
             const ExprId object = expr(u, scope, order, fn->a);
             if (object != unknown_) {
                 if (m == "format") {
                     std::vector<ExprId> args;
                     std::vector<std::pair<std::string, ExprId>> named;
-                    for (const Argument& a : c.arguments) {
+                    for (const Argument& a : u.args(c)) {
                         if (a.unpacked) continue;
-                        if (a.keyword.empty()) args.push_back(expr(u, scope, order, a.value));
-                        else named.emplace_back(a.keyword, expr(u, scope, order, a.value));
+                        if (a.keyword.size == 0) args.push_back(expr(u, scope, order, a.value));
+                        else named.emplace_back(u.str(a.keyword), expr(u, scope, order, a.value));
                     }
                     std::vector<ExprId> kids{object};
                     kids.insert(kids.end(), args.begin(), args.end());
                     for (const auto& n : named) kids.push_back(n.second);
                     out = sized(flow_.braces(object, args, named), kids);
-                } else if (m == "join" && positional.size() == 1 && c.arguments.size() == 1) {
+                } else if (m == "join" && positional.size() == 1 && u.args(c).size() == 1) {
                     const ExprId parts = collection(expr(u, scope, order, positional[0]->value));
                     out = sized(flow_.join(object, parts), {object, parts});
                 } else if (m == "split" && positional.size() == 1 && u.exprs[positional[0]->value].kind == ExprKind::String) {
-                    out = sized(flow_.split(object, u.exprs[positional[0]->value].text), {object});
-                } else if (c.arguments.empty() && m != "format" && m != "join" && m != "split") {
+                    out = sized(flow_.split(object, u.str(u.exprs[positional[0]->value].text)), {object});
+                } else if (u.args(c).empty() && m != "format" && m != "join" && m != "split") {
                     out = object;  // what is stripped is layout, not SQL
                 }
             }
@@ -302,11 +303,11 @@ values::ExprId Lowering::runs(const PythonUnit& u, Index scope, std::int32_t ord
     std::vector<ExprId> args(params.size(), unknown_);
     std::size_t next = bound && callee.selfParameter ? 1 : 0;
     bool starTaken = false, spread = false;
-    for (const Argument& a : c.arguments) {
-        if (!a.keyword.empty()) {
+    for (const Argument& a : u.args(c)) {
+        if (a.keyword.size != 0) {
             if (a.unpacked) continue;
             for (std::size_t p = 0; p < params.size(); ++p)
-                if (params[p] == a.keyword) args[p] = expr(u, scope, order, a.value);
+                if (params[p] == u.str(a.keyword)) args[p] = expr(u, scope, order, a.value);
             continue;
         }
         if (spread || next >= params.size()) continue;
@@ -343,7 +344,7 @@ values::ExprId Lowering::expr(const PythonUnit& u, Index scope, std::int32_t ord
 values::ExprId Lowering::exprUncached(const PythonUnit& u, Index scope, std::int32_t order, Index e) {
     const Expr& x = u.exprs[e];
     switch (x.kind) {
-        case ExprKind::String: return flow_.text(x.text);
+        case ExprKind::String: return flow_.text(u.str(x.text));
         case ExprKind::Literal: {
             const std::string_view source = std::string_view(u.text).substr(x.begin, x.end - x.begin);
             // None, True and the like are no text.
@@ -353,7 +354,7 @@ values::ExprId Lowering::exprUncached(const PythonUnit& u, Index scope, std::int
         }
         case ExprKind::FString: {
             std::vector<ExprId> parts;
-            for (Index p : x.list) parts.push_back(expr(u, scope, order, p));
+            for (Index p : u.list(x)) parts.push_back(expr(u, scope, order, p));
             return sized(flow_.concat(parts), parts);
         }
         case ExprKind::Concat: {
@@ -375,36 +376,36 @@ values::ExprId Lowering::exprUncached(const PythonUnit& u, Index scope, std::int
             const Expr& args = u.exprs[x.b];
             if (args.kind == ExprKind::Tuple) {
                 std::vector<ExprId> values;
-                for (Index i : args.list) values.push_back(expr(u, scope, order, i));
+                for (Index i : u.list(args)) values.push_back(expr(u, scope, order, i));
                 values.insert(values.begin(), format);
                 return sized(flow_.printf(format, {values.begin() + 1, values.end()}), values);
             }
             if (args.kind == ExprKind::Dict) {
                 std::vector<std::pair<std::string, ExprId>> named;
                 for (Index i = 0; i + 1 < args.b; i += 2) {
-                    const Expr& k = u.exprs[args.list[i]];
-                    if (k.kind == ExprKind::String) named.emplace_back(k.text, expr(u, scope, order, args.list[i + 1]));
+                    const Expr& k = u.exprs[u.list(args)[i]];
+                    if (k.kind == ExprKind::String) named.emplace_back(u.str(k.text), expr(u, scope, order, u.list(args)[i + 1]));
                 }
                 std::vector<ExprId> kids{format};
                 for (const auto& n : named) kids.push_back(n.second);
                 return sized(flow_.named(format, named), kids);
             }
             const Expr& f = u.exprs[x.a];
-            if (f.kind == ExprKind::String && f.text.find("%(") != std::string::npos) return sized(flow_.named(format, {}), {format});
+            if (f.kind == ExprKind::String && u.str(f.text).find("%(") != std::string::npos) return sized(flow_.named(format, {}), {format});
             const ExprId argument = expr(u, scope, order, x.b);
             return sized(flow_.printf(format, {argument}), {format, argument});
         }
         case ExprKind::Call: return callValue(u, scope, order, e, nullptr);
         case ExprKind::Name: {
-            const Resolver::Found f = resolver_.lookup(u, scope, x.text, order);
+            const Resolver::Found f = resolver_.lookup(u, scope, std::string(u.str(x.text)), order);
             return f.binding ? binding(resolver_.imported(f)) : unknown_;
         }
         case ExprKind::Attribute: {
             const Value object = resolver_.valueOf(u, scope, x.a, order);
             if ((object.kind == Value::Instance || object.kind == Value::ClassObject) && object.unit)
-                return slot(*object.unit, object.scope, x.text);
+                return slot(*object.unit, object.scope, std::string(u.str(x.text)));
             if (object.kind == Value::Module) {
-                const Resolver::Found f = resolver_.member(object, x.text);
+                const Resolver::Found f = resolver_.member(object, std::string(u.str(x.text)));
                 return f.binding ? binding(f) : unknown_;
             }
             return unknown_;
@@ -417,12 +418,12 @@ values::ExprId Lowering::exprUncached(const PythonUnit& u, Index scope, std::int
         }
         case ExprKind::Tuple: case ExprKind::List: {
             std::vector<ExprId> elements;
-            for (Index i : x.list) elements.push_back(expr(u, scope, order, i));
+            for (Index i : u.list(x)) elements.push_back(expr(u, scope, order, i));
             return list({std::move(elements)});
         }
         case ExprKind::Dict: {
             std::vector<ExprId> values;
-            for (Index i = 1; i < x.b; i += 2) values.push_back(expr(u, scope, order, x.list[i]));
+            for (Index i = 1; i < x.b; i += 2) values.push_back(expr(u, scope, order, u.list(x)[i]));
             return list({std::move(values)});
         }
         case ExprKind::Conditional: {

@@ -36,10 +36,9 @@ void PythonFileReader::run(TSNode root) {
 void PythonFileReader::compact() {
     auto fit = [](auto& v) { v.shrink_to_fit(); };
     fit(unit_.exprs);
-    for (Expr& e : unit_.exprs) {
-        fit(e.list);
-        fit(e.arguments);
-    }
+    fit(unit_.pool);
+    fit(unit_.lists);
+    fit(unit_.arguments);
     fit(unit_.scopes);
     for (Scope& s : unit_.scopes) {
         fit(s.bindings);

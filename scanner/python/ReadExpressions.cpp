@@ -24,12 +24,12 @@ Index PythonFileReader::expr(TSNode n) {
 Index PythonFileReader::exprInner(TSNode n) {
     switch (type(n)) {
         case T::Identifier: {
-            Expr e = make(ExprKind::Name, n);
+            Draft e = make(ExprKind::Name, n);
             e.text = std::string(source(n));
             return add(std::move(e));
         }
         case T::Attribute: {
-            Expr e = make(ExprKind::Attribute, n);
+            Draft e = make(ExprKind::Attribute, n);
             e.a = expr(field(n, g_.fObject));
             TSNode name = field(n, g_.fAttribute);
             if (!ts_node_is_null(name)) {
@@ -42,7 +42,7 @@ Index PythonFileReader::exprInner(TSNode n) {
         }
         case T::Call: return call(n);
         case T::Subscript: {
-            Expr e = make(ExprKind::Subscript, n);
+            Draft e = make(ExprKind::Subscript, n);
             for (auto [c, f] : fieldChildren(n)) {
                 if (f == g_.fValue) e.a = expr(c);
                 else e.list.push_back(expr(c));
@@ -50,7 +50,7 @@ Index PythonFileReader::exprInner(TSNode n) {
             return add(std::move(e));
         }
         case T::Await: {
-            Expr e = make(ExprKind::Await, n);
+            Draft e = make(ExprKind::Await, n);
             auto parts = children(n);
             if (!parts.empty()) e.a = expr(parts[0]);
             return add(std::move(e));
@@ -59,7 +59,7 @@ Index PythonFileReader::exprInner(TSNode n) {
         case T::Binary: {
             TSNode op = field(n, g_.fOperator);
             const std::string_view o = ts_node_is_null(op) ? std::string_view() : source(op);
-            Expr e = make(o == "+" ? ExprKind::Concat : o == "%" ? ExprKind::Percent : ExprKind::Other, n);
+            Draft e = make(o == "+" ? ExprKind::Concat : o == "%" ? ExprKind::Percent : ExprKind::Other, n);
             const Index l = expr(field(n, g_.fLeft));
             const Index r = expr(field(n, g_.fRight));
             if (e.kind == ExprKind::Other) {
@@ -76,19 +76,19 @@ Index PythonFileReader::exprInner(TSNode n) {
             break;
         }
         case T::Tuple: case T::ExpressionList: {
-            Expr e = make(ExprKind::Tuple, n);
+            Draft e = make(ExprKind::Tuple, n);
             for (TSNode c : children(n)) e.list.push_back(expr(c));
             return add(std::move(e));
         }
         case T::Literal: return add(make(ExprKind::Literal, n));
         case T::List: {
-            Expr e = make(ExprKind::List, n);
+            Draft e = make(ExprKind::List, n);
             for (TSNode c : children(n)) e.list.push_back(expr(c));
             return add(std::move(e));
         }
         case T::Dictionary: {
             // Keys and values in turn; a **splat is only its calls.
-            Expr e = make(ExprKind::Dict, n);
+            Draft e = make(ExprKind::Dict, n);
             for (TSNode c : children(n)) {
                 if (type(c) != T::Pair) continue;
                 const Index k = expr(field(c, g_.fKey));
@@ -105,7 +105,7 @@ Index PythonFileReader::exprInner(TSNode n) {
         case T::Conditional: {
             auto parts = children(n);
             if (parts.size() != 3) break;
-            Expr e = make(ExprKind::Conditional, n);
+            Draft e = make(ExprKind::Conditional, n);
             const Index then = expr(parts[0]);
             const Index condition = expr(parts[1]);
             const Index otherwise = expr(parts[2]);
@@ -115,14 +115,14 @@ Index PythonFileReader::exprInner(TSNode n) {
             return add(std::move(e));
         }
         case T::Lambda: {
-            Expr e = make(ExprKind::Lambda, n);
+            Draft e = make(ExprKind::Lambda, n);
             ++calls_;  // a container is a node of the statement, as a call is
             e.a = expr(field(n, g_.fBody));
             return add(std::move(e));
         }
         case T::Comprehension: {
             // Evaluation order: each for's iterable and its conditions, then the element.
-            Expr e = make(ExprKind::Comprehension, n);
+            Draft e = make(ExprKind::Comprehension, n);
             ++calls_;
             std::vector<Index> element;
             for (TSNode c : children(n)) {
@@ -157,7 +157,7 @@ Index PythonFileReader::exprInner(TSNode n) {
         default:
             break;
     }
-    Expr e = make(ExprKind::Other, n);
+    Draft e = make(ExprKind::Other, n);
     for (TSNode c : children(n)) {
         // Only the calls inside are wanted: names and literals hold none.
         if (type(c) == T::Identifier || type(c) == T::Literal) continue;
@@ -172,15 +172,15 @@ Index PythonFileReader::exprInner(TSNode n) {
 }
 
 Index PythonFileReader::call(TSNode n) {
-    Expr e = make(ExprKind::Call, n);
+    Draft e = make(ExprKind::Call, n);
     e.a = expr(field(n, g_.fFunction));
     TSNode args = field(n, g_.fArguments);
     if (!ts_node_is_null(args)) {
         if (type(args) == T::Comprehension) {
-            e.arguments.push_back({expr(args), {}, false});
+            e.arguments.push_back({expr(args), std::string(), false});
         } else {
             for (TSNode c : children(args)) {
-                Argument a;
+                Draft::Arg a;
                 switch (type(c)) {
                     case T::KeywordArgument:
                         a.keyword = std::string(source(field(c, g_.fName)));
@@ -208,7 +208,7 @@ Index PythonFileReader::call(TSNode n) {
 // A literal, adjacent literals or an f-string: one String when every part
 // is known, else an FString of known parts and interpolated expressions.
 Index PythonFileReader::string(TSNode n) {
-    Expr e = make(ExprKind::String, n);
+    Draft e = make(ExprKind::String, n);
     std::vector<TSNode> pieces;
     if (type(n) == T::ConcatString) {
         for (TSNode c : children(n))
@@ -220,7 +220,7 @@ Index PythonFileReader::string(TSNode n) {
     std::vector<Index> parts;
     auto flush = [&](TSNode at) {
         if (known.empty()) return;
-        Expr s = make(ExprKind::String, at);
+        Draft s = make(ExprKind::String, at);
         s.text = std::move(known);
         known.clear();
         parts.push_back(add(std::move(s)));

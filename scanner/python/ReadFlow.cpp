@@ -90,16 +90,16 @@ void PythonFileReader::finishJoin(Join& j, bool fallsThrough, bool loop) {
 // parts.append(x), parts.extend(xs): the list that `parts` holds grows.
 void PythonFileReader::bindAppend(Index call) {
     const Expr& c = unit_.exprs[call];
-    if (c.kind != ExprKind::Call || c.a == kNone || c.arguments.size() != 1) return;
-    const Argument& arg = c.arguments[0];
-    if (arg.unpacked || !arg.keyword.empty()) return;
+    if (c.kind != ExprKind::Call || c.a == kNone || unit_.args(c).size() != 1) return;
+    const Argument& arg = unit_.args(c)[0];
+    if (arg.unpacked || arg.keyword.size != 0) return;
     const Expr& fn = unit_.exprs[c.a];
-    if (fn.kind != ExprKind::Attribute || fn.a == kNone || (fn.text != "append" && fn.text != "extend")) return;
+    if (fn.kind != ExprKind::Attribute || fn.a == kNone || (unit_.str(fn.text) != "append" && unit_.str(fn.text) != "extend")) return;
     const Expr& object = unit_.exprs[fn.a];
     if (object.kind != ExprKind::Name) return;
     Binding b;
-    b.name = object.text;
-    b.kind = fn.text == "append" ? BindingKind::Append : BindingKind::Extend;
+    b.name = unit_.str(object.text);
+    b.kind = unit_.str(fn.text) == "append" ? BindingKind::Append : BindingKind::Extend;
     b.expr = arg.value;
     bind(std::move(b));
 }

@@ -331,8 +331,9 @@ void PythonFileReader::bindTargets(TSNode t, Index value, Index annotation) {
         case T::PatternList: case T::TuplePattern: case T::Tuple: case T::ExpressionList: case T::AsPatternTarget: {
             auto parts = children(t);
             const Expr* tuple = value != kNone && unit_.exprs[value].kind == ExprKind::Tuple ? &unit_.exprs[value] : nullptr;
-            const bool pairwise = tuple && tuple->list.size() == parts.size();
-            std::vector<Index> elements = pairwise ? tuple->list : std::vector<Index>();
+            const bool pairwise = tuple && tuple->list.count == parts.size();
+            std::vector<Index> elements;
+            if (pairwise) elements.assign(unit_.list(*tuple).begin(), unit_.list(*tuple).end());
             for (std::size_t i = 0; i < parts.size(); ++i) bindTargets(parts[i], pairwise ? elements[i] : kNone);
             return;
         }

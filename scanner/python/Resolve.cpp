@@ -414,7 +414,7 @@ Value Resolver::typeOf(const PythonUnit& u, Index scope, Index annotation, std::
     switch (e.kind) {
         case ExprKind::String: {
             // "sqlite3.Cursor": a forward reference, read as the dotted name it spells.
-            const std::string& t = e.text;
+            const std::string t(u.str(e.text));
             std::size_t dot = t.find('.');
             Found f = lookup(u, scope, t.substr(0, dot), order);
             Value v = f.binding ? bindingValue(f) : Value();
@@ -449,15 +449,15 @@ Value Resolver::typeOf(const PythonUnit& u, Index scope, Index annotation, std::
             // Optional[T] is T; other generics say nothing of the value.
             if (e.a == kNone) break;
             const Expr& base = u.exprs[e.a];
-            const std::string& n = base.text;
-            if ((base.kind == ExprKind::Name || base.kind == ExprKind::Attribute) && n == "Optional" && !e.list.empty())
-                out = typeOf(u, scope, e.list.front(), order);
+            const std::string n(u.str(base.text));
+            if ((base.kind == ExprKind::Name || base.kind == ExprKind::Attribute) && n == "Optional" && !u.list(e).empty())
+                out = typeOf(u, scope, u.list(e).front(), order);
             break;
         }
         case ExprKind::Other: {
             // T | None
-            if (e.list.size() == 2 && e.list[0] != kNone && e.list[1] != kNone) {
-                const Index t = u.exprs[e.list[0]].kind == ExprKind::Literal ? e.list[1] : e.list[0];
+            if (u.list(e).size() == 2 && u.list(e)[0] != kNone && u.list(e)[1] != kNone) {
+                const Index t = u.exprs[u.list(e)[0]].kind == ExprKind::Literal ? u.list(e)[1] : u.list(e)[0];
                 out = typeOf(u, scope, t, order);
             }
             break;
@@ -486,11 +486,11 @@ Callee Resolver::callee(const PythonUnit& u, Index scope, Index call, std::int32
     if (e.a == kNone) return c;
     const Expr& fn = u.exprs[e.a];
     if (!enter()) {
-        c.text = fn.kind == ExprKind::Attribute || fn.kind == ExprKind::Name ? fn.text : std::string();
+        c.text = fn.kind == ExprKind::Attribute || fn.kind == ExprKind::Name ? u.str(fn.text) : std::string();
         return c;
     }
     if (fn.kind == ExprKind::Attribute) {
-        c.text = fn.text;
+        c.text = u.str(fn.text);
         Value recv = valueOf(u, scope, fn.a, order);
         if (recv.kind == Value::Member) recv = memberValue(recv);
         if (recv.kind == Value::Path) {
@@ -500,7 +500,7 @@ Callee Resolver::callee(const PythonUnit& u, Index scope, Index call, std::int32
         switch (recv.kind) {
             case Value::Module: {
                 c.package = recv.package;
-                Found f = moduleMember(*recv.unit, fn.text);
+                Found f = moduleMember(*recv.unit, std::string(u.str(fn.text)));
                 const Value target = f.binding ? bindingValue(f) : Value();
                 if (target.kind == Value::Function) c.returns = functionReturn(*target.unit, target.scope), c.function = target;
                 else if (target.kind == Value::ClassObject) c.returns = instance(target.package, target.className), c.returns.unit = target.unit, c.returns.scope = target.scope;
@@ -517,7 +517,7 @@ Callee Resolver::callee(const PythonUnit& u, Index scope, Index call, std::int32
             }
             case Value::Path: {
                 std::string parent, last;
-                split(canonicalName(recv.package + "." + fn.text), parent, last);
+                split(canonicalName(recv.package + "." + std::string(u.str(fn.text))), parent, last);
                 std::string grand, owner;
                 split(parent, grand, owner);
                 if (looksLikeClass(owner) && !grand.empty()) {
@@ -538,7 +538,7 @@ Callee Resolver::callee(const PythonUnit& u, Index scope, Index call, std::int32
                 c.className = recv.className;
                 if (recv.unit) {
                     Value external;
-                    Found f = classMember(*recv.unit, recv.scope, fn.text, &external);
+                    Found f = classMember(*recv.unit, recv.scope, std::string(u.str(fn.text)), &external);
                     const Value target = f.binding ? bindingValue(f) : Value();
                     if (target.kind == Value::Function) {
                         c.package = target.package;
@@ -549,10 +549,10 @@ Callee Resolver::callee(const PythonUnit& u, Index scope, Index call, std::int32
                     } else if (!f.binding && external.kind != Value::Unknown) {
                         c.package = external.package;
                         c.className = external.className;
-                        c.returns = fromTable(c.package, c.className, fn.text);
+                        c.returns = fromTable(c.package, c.className, u.str(fn.text));
                     }
                 } else {
-                    c.returns = fromTable(c.package, c.className, fn.text);
+                    c.returns = fromTable(c.package, c.className, u.str(fn.text));
                 }
                 break;
             }
@@ -560,7 +560,7 @@ Callee Resolver::callee(const PythonUnit& u, Index scope, Index call, std::int32
                 break;
         }
     } else if (fn.kind == ExprKind::Name) {
-        c.text = fn.text;
+        c.text = u.str(fn.text);
         const Value v = valueOf(u, scope, e.a, order);
         switch (v.kind) {
             case Value::Path: {
@@ -604,9 +604,9 @@ Callee Resolver::callee(const PythonUnit& u, Index scope, Index call, std::int32
         }
     }
     // with closing(conn.cursor()) as cur: closing hands back what it wraps.
-    if (c.package == "contextlib" && c.className.empty() && c.text == "closing" && !e.arguments.empty() &&
-        e.arguments[0].keyword.empty())
-        c.returns = valueOf(u, scope, e.arguments[0].value, order);
+    if (c.package == "contextlib" && c.className.empty() && c.text == "closing" && !u.args(e).empty() &&
+        u.args(e)[0].keyword.size == 0)
+        c.returns = valueOf(u, scope, u.args(e)[0].value, order);
     leave();
     return c;
 }
@@ -616,10 +616,10 @@ Value Resolver::valueOf(const PythonUnit& u, Index scope, Index expr, std::int32
     const Expr& e = u.exprs[expr];
     Value out;
     switch (e.kind) {
-        case ExprKind::Name: out = bindingValue(lookup(u, scope, e.text, order)); break;
+        case ExprKind::Name: out = bindingValue(lookup(u, scope, std::string(u.str(e.text)), order)); break;
         case ExprKind::Attribute: {
             const Value object = valueOf(u, scope, e.a, order);
-            out = attribute(object, e.text);
+            out = attribute(object, std::string(u.str(e.text)));
             if (out.kind == Value::Member) {
                 const Value v = memberValue(out);
                 if (v.kind != Value::Unknown) out = v;
@@ -629,7 +629,7 @@ Value Resolver::valueOf(const PythonUnit& u, Index scope, Index expr, std::int32
         case ExprKind::Call: {
             if (e.a == kNone) break;
             const Expr& fn = u.exprs[e.a];
-            if (fn.kind == ExprKind::Name && fn.text == "super" && !lookup(u, scope, fn.text, order).binding) {
+            if (fn.kind == ExprKind::Name && std::string(u.str(fn.text)) == "super" && !lookup(u, scope, std::string(u.str(fn.text)), order).binding) {
                 out = superOf(u, scope);
                 break;
             }
@@ -685,10 +685,10 @@ FoldedString Resolver::fold(const PythonUnit& u, Index scope, Index expr, std::i
     const Expr& e = u.exprs[expr];
     FoldedString out;
     switch (e.kind) {
-        case ExprKind::String: out = FoldedString::known(e.text); break;
+        case ExprKind::String: out = FoldedString::known(u.str(e.text)); break;
         case ExprKind::Literal: out = FoldedString::known(std::string_view(u.text).substr(e.begin, e.end - e.begin)); break;
         case ExprKind::FString:
-            for (Index part : e.list) {
+            for (Index part : u.list(e)) {
                 FoldedString p = fold(u, scope, part, order);
                 if (p.isKnown()) out.append(p);
                 else out.appendUnknown();
@@ -710,7 +710,7 @@ FoldedString Resolver::fold(const PythonUnit& u, Index scope, Index expr, std::i
             const Expr& args = u.exprs[e.b];
             auto valueOfPart = [&](Index i) { return fold(u, scope, i, order).value(); };
             if (args.kind == ExprKind::Tuple) {
-                for (Index i : args.list) positional.push_back(valueOfPart(i));
+                for (Index i : u.list(args)) positional.push_back(valueOfPart(i));
             } else if (args.kind != ExprKind::Other) {
                 positional.push_back(valueOfPart(e.b));
             }
@@ -721,21 +721,21 @@ FoldedString Resolver::fold(const PythonUnit& u, Index scope, Index expr, std::i
             // "...".format(...)
             if (e.a == kNone) break;
             const Expr& fn = u.exprs[e.a];
-            if (fn.kind != ExprKind::Attribute || fn.text != "format") break;
+            if (fn.kind != ExprKind::Attribute || u.str(fn.text) != "format") break;
             const FoldedString format = fold(u, scope, fn.a, order);
             if (!format.isKnown()) break;
             ArgumentValues positional;
             KeywordValues named;
-            for (const Argument& a : e.arguments) {
+            for (const Argument& a : u.args(e)) {
                 if (a.unpacked) continue;
-                if (a.keyword.empty()) positional.push_back(fold(u, scope, a.value, order).value());
-                else named[a.keyword] = fold(u, scope, a.value, order).value();
+                if (a.keyword.size == 0) positional.push_back(fold(u, scope, a.value, order).value());
+                else named[std::string(u.str(a.keyword))] = fold(u, scope, a.value, order).value();
             }
             out = braceFormat(*format.value(), positional, named);
             break;
         }
-        case ExprKind::Name: out = bindingString(lookup(u, scope, e.text, order)); break;
-        case ExprKind::Attribute: out = attributeString(valueOf(u, scope, e.a, order), e.text); break;
+        case ExprKind::Name: out = bindingString(lookup(u, scope, std::string(u.str(e.text)), order)); break;
+        case ExprKind::Attribute: out = attributeString(valueOf(u, scope, e.a, order), std::string(u.str(e.text))); break;
         default: break;
     }
     leave();

@@ -9,7 +9,9 @@
 #include "scanner/frontend/FrontEnd.h"
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -39,12 +41,44 @@ enum class ExprKind : std::uint8_t {
     Other,          // anything else; list: the sub-expressions in evaluation order
 };
 
+// A piece of PythonUnit::pool.
+struct Text {
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+};
+
+// A run of PythonUnit::lists or PythonUnit::arguments.
+struct Run {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+};
+
+// A read-only run of a unit's vector, as a container.
+template <typename Item>
+class View {
+public:
+    View(const Item* begin, std::size_t size) : begin_(begin), size_(size) {}
+    const Item* begin() const { return begin_; }
+    const Item* end() const { return begin_ + size_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const Item& operator[](std::size_t i) const { return begin_[i]; }
+    const Item& front() const { return begin_[0]; }
+    const Item& back() const { return begin_[size_ - 1]; }
+
+private:
+    const Item* begin_;
+    std::size_t size_;
+};
+
 struct Argument {
     Index value = kNone;
-    std::string keyword;    // "" for a positional argument, "**" for **kwargs
+    Text keyword;           // empty for a positional argument, "**" for **kwargs
     bool unpacked = false;  // *args or **kwargs
 };
 
+// Sixty bytes: a file has about an expression for every sixteen bytes of
+// source, and every file's expressions wait for link at once.
 struct Expr {
     ExprKind kind = ExprKind::Other;
     std::int32_t line = 0;
@@ -53,11 +87,11 @@ struct Expr {
     std::int32_t nameColumn = 0;
     std::uint32_t begin = 0;    // byte range in the file's text
     std::uint32_t end = 0;
-    std::string text;
+    Text text;
     Index a = kNone;
     Index b = kNone;
-    std::vector<Index> list;
-    std::vector<Argument> arguments;  // Call only
+    Run list;
+    Run arguments;  // Call only
 };
 
 enum class BindingKind : std::uint8_t {
@@ -129,6 +163,9 @@ public:
     std::string package;  // the package that relative imports start from
     std::string text;     // the file's text: source text of arguments
     std::vector<Expr> exprs;
+    std::string pool;                 // the texts of expressions and keywords
+    std::vector<Index> lists;         // the runs of Expr::list
+    std::vector<Argument> arguments;  // the runs of Expr::arguments
     std::vector<Scope> scopes;  // scopes[0] is the module
     std::vector<Stmt> statements;
     std::vector<frontend::Warning> warnings;
@@ -146,6 +183,10 @@ public:
         std::int32_t function;
     };
     std::vector<Guess> guesses;  // sorted by call
+
+    std::string_view str(Text t) const { return std::string_view(pool).substr(t.offset, t.size); }
+    View<Index> list(const Expr& e) const { return View<Index>(lists.data() + e.list.first, e.list.count); }
+    View<Argument> args(const Expr& e) const { return View<Argument>(arguments.data() + e.arguments.first, e.arguments.count); }
 };
 
 }  // namespace scanner::python
