@@ -15,6 +15,26 @@ namespace scanner {
 namespace {
 
 constexpr std::int64_t kModelVersion = 1;
+constexpr unsigned char kFirstPrintable = 0x20;
+constexpr unsigned char kDelete = 0x7F;
+
+// A message quotes what the file holds (a field's name, the bytes JSON
+// stopped at), which may hold a line break: the error is promised as one line.
+std::string oneLine(const std::string& text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= kFirstPrintable && byte != kDelete) {
+            out += c;
+        } else {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        }
+    }
+    return out;
+}
 
 // nlohmann reports the byte offset of a syntax error but no position for SAX
 // events. This iterator lets the reader see how far the lexer has read, which
@@ -374,7 +394,7 @@ private:
     bool fail(std::size_t at, const std::string& what) {
         if (error_.empty()) {
             const auto [line, column] = lineColumn(text_, at);
-            error_ = name_ + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + what;
+            error_ = name_ + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + oneLine(what);
         }
         return false;
     }

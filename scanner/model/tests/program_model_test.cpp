@@ -77,6 +77,8 @@ TEST(ProgramModel, BadModelsNameTheLineAndColumn) {
         {"statement without type", "{\"version\": 1, \"statements\": [\n  {\"file\": \"a\", \"line\": 1}]}", "m.json:2:3: a statement has no \"type\""},
         {"statement without line", "{\"version\": 1, \"statements\": [{\"type\": 1, \"file\": \"a\"}]}", "m.json:1:31: a statement has no \"line\""},
         {"type as string", "{\"version\": 1, \"statements\": [{\"type\": \"16\"}]}", "m.json:1:40: \"type\" must be an integer, not a string"},
+        // A name quoted from the file keeps the error on one line.
+        {"field name with a line break", "{\"versio\\n\": 1}", "m.json:1:2: unknown field \"versio\\x0a\" in the model"},
         {"unknown statement field", "{\"version\": 1, \"statements\": [{\"type\": 1, \"col\": 2}]}", "m.json:1:43: unknown field \"col\" in a statement"},
         {"sql without type 16", "{\"version\": 1, \"statements\": [{\"type\": 1, \"file\": \"a\", \"line\": 1, \"sql\": \"x\"}]}", "m.json:1:67: only a statement of type 16 has \"sql\""},
         {"type 16 without sql", "{\"version\": 1, \"statements\": [{\"type\": 16, \"file\": \"a\", \"line\": 1}]}", "m.json:1:31: a statement of type 16 has no \"sql\""},
