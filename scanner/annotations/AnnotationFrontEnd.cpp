@@ -104,6 +104,7 @@ public:
     FileModel translate(Unit& u) const override {
         FileModel model;
         const JavaFileData& data = static_cast<const JavaUnit&>(u).data;
+        model.outOfTime = data.outOfTime;
         const Folder folder(data);
         for (const QueryItem& item : data.items) {
             if (item.kind == QueryItem::Kind::Provider) {

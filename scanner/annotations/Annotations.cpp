@@ -4,6 +4,7 @@
 #include "scanner/annotations/Annotations.h"
 #include "scanner/annotations/AnnotationNames.h"
 #include "scanner/annotations/JavaSyntax.h"
+#include "scanner/frontend/ParseBudget.h"
 #include "scanner/frontend/SyntaxNodes.h"
 
 #include <tree_sitter/api.h>
@@ -34,8 +35,9 @@ public:
     JavaFileData read() {
         TSParser* parser = ts_parser_new();
         ts_parser_set_language(parser, tree_sitter_java());
-        TSTree* tree = ts_parser_parse_string(parser, nullptr, src_.data(), static_cast<std::uint32_t>(src_.size()));
-        walk(ts_tree_root_node(tree));
+        TSTree* tree = frontend::parseWithinBudget(parser, src_);
+        data_.outOfTime = tree == nullptr;
+        if (tree != nullptr) walk(ts_tree_root_node(tree));
         // The tree goes before its parser, the reverse of getting them.
         ts_tree_delete(tree);
         ts_parser_delete(parser);

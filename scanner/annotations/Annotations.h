@@ -39,6 +39,7 @@ struct JavaFileData {
     std::vector<std::map<std::string, StringExpr, std::less<>>> constants;  // per class: its final String fields
     std::vector<std::size_t> enclosing;  // per class: the class it is nested in, or kNoClass
     std::vector<QueryItem> items;        // in source order
+    bool outOfTime = false;              // the parse ran past its budget: nothing was read
 };
 
 constexpr std::size_t kNoClass = static_cast<std::size_t>(-1);

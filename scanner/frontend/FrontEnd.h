@@ -73,6 +73,7 @@ struct FileModel {
     std::vector<Warning> warnings;
     bool syntaxErrors = false;          // the parser recovered from errors; the scan warns once
     std::int32_t firstErrorLine = 0;    // with syntaxErrors: the line of the first error; 0: not known
+    bool outOfTime = false;             // the parse ran past its budget (ParseBudget.h); no statements, the scan warns once
     std::uint32_t cutValues = 0;        // values that a bound cut (each also has a warning)
 };
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "scanner/frontend/ParseBudget.h"
 #include "scanner/go/FileReader.h"
 
 namespace scanner::go {
@@ -19,9 +20,9 @@ std::unique_ptr<GoUnit> readGo(const frontend::SourceFile& file) {
     auto unit = std::make_unique<GoUnit>();
     unit->path = file.path;
     unit->dir = folderOf(file.path);
-    TSTree* tree = ts_parser_parse_string(tp.parser, nullptr, file.text.data(), static_cast<std::uint32_t>(file.text.size()));
+    TSTree* tree = frontend::parseWithinBudget(tp.parser, file.text);
     if (!tree) {
-        unit->warnings.push_back({0, "the Go parser gave no tree"});
+        unit->outOfTime = true;
         return unit;
     }
     GoFileReader(file.text, *unit, tp).file(ts_tree_root_node(tree));

@@ -179,6 +179,7 @@ fe::FileModel translateGo(const GoUnit& unit, const values::Flow* flow) {
     model.warnings = unit.warnings;
     model.syntaxErrors = unit.syntaxErrors;
     model.firstErrorLine = unit.firstErrorLine;
+    model.outOfTime = unit.outOfTime;
     model.statements.reserve(unit.statements.size());
     Translator t(unit, flow);
     for (const Statement& s : unit.statements) {

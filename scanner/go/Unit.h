@@ -156,6 +156,7 @@ public:
     std::vector<frontend::Warning> warnings;
     bool syntaxErrors = false;
     std::int32_t firstErrorLine = 0;  // with syntaxErrors
+    bool outOfTime = false;  // the parse ran past its budget: nothing was read
     // Set by link: the package of this file, and for each import the scanned
     // package it names, or null.
     const struct Package* package = nullptr;

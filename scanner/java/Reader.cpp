@@ -5,6 +5,7 @@
 
 #include <tree_sitter/api.h>
 
+#include "scanner/frontend/ParseBudget.h"
 #include "scanner/frontend/SyntaxNodes.h"
 #include "scanner/java/FileReader.h"
 #include "scanner/java/Grammar.h"
@@ -24,7 +25,8 @@ std::unique_ptr<JavaUnit> readJava(const frontend::SourceFile& file) {
         ts_parser_set_language(kept.get(), grammar().language);
     }
     TSParser* parser = kept.get();
-    TSTree* tree = ts_parser_parse_string(parser, nullptr, file.text.data(), static_cast<std::uint32_t>(file.text.size()));
+    TSTree* tree = frontend::parseWithinBudget(parser, file.text);
+    unit->outOfTime = tree == nullptr;
     if (tree) {
         const TSNode root = ts_tree_root_node(tree);
         unit->syntaxErrors = ts_node_has_error(root);

@@ -188,6 +188,7 @@ frontend::FileModel translateJava(const Program& program, const values::Flow* fl
     place(INT32_MAX);
     model.syntaxErrors = unit.syntaxErrors;
     model.firstErrorLine = unit.firstErrorLine;
+    model.outOfTime = unit.outOfTime;
     // What translate needed is spent; free it before the next file's turn.
     unit.syms = {};
     unit.parts = {};

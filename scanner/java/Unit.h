@@ -190,6 +190,7 @@ struct JavaUnit : frontend::Unit {
     std::vector<frontend::Warning> warnings;
     bool syntaxErrors = false;
     std::int32_t firstErrorLine = 0;  // with syntaxErrors
+    bool outOfTime = false;  // the parse ran past its budget: nothing was read
     bool translated = false;
     std::int32_t classBase = 0;  // set by link: the global index of classes[0]
     // Set by link: the graph's expression of the fixups whose value it

@@ -183,7 +183,10 @@ void printText(std::FILE* out, const ProgramModel& model, const RunRecord& recor
                      plural(scan->files, "file", "files"), scan->statements,
                      plural(scan->statements, "statement", "statements"), scan->warnings.size(),
                      plural(scan->warnings.size(), "warning", "warnings"), scan->syntaxErrorFiles,
-                     plural(scan->syntaxErrorFiles, "file", "files"), scan->skippedFiles);
+                     plural(scan->syntaxErrorFiles, "file", "files"), scan->skippedFiles + scan->outOfTimeFiles);
+        if (scan->outOfTimeFiles != 0)
+            std::fprintf(out, "Skipped %zu %s whose parse ran past its time budget\n", scan->outOfTimeFiles,
+                         plural(scan->outOfTimeFiles, "file", "files"));
         if (const std::string leftOut = leftOutCounts(scan->leftOut); !leftOut.empty())
             std::fprintf(out, "%s\n", leftOut.c_str());
         if (!scan->wrappers.empty() || scan->cutValues != 0)
@@ -296,6 +299,7 @@ void printJson(std::FILE* out, const ProgramModel& model, const RunRecord& recor
                             {"statements", scan->statements},
                             {"syntaxErrorFiles", scan->syntaxErrorFiles},
                             {"skippedFiles", scan->skippedFiles},
+                            {"outOfTimeFiles", scan->outOfTimeFiles},
                             {"cutValues", scan->cutValues},
                             {"wrappers", std::move(wrappers)},
                             {"warnings", std::move(warnings)}};

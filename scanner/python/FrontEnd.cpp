@@ -47,6 +47,7 @@ public:
         out_.warnings = u_.warnings;
         out_.syntaxErrors = u_.syntaxErrors;
         out_.firstErrorLine = u_.firstErrorLine;
+        out_.outOfTime = u_.outOfTime;
         out_.statements.reserve(u_.statements.size());
         for (const Stmt& s : u_.statements) {
             Statement st;

@@ -3,6 +3,7 @@
 // the file's package.
 #include "scanner/python/Reader.h"
 
+#include "scanner/frontend/ParseBudget.h"
 #include "scanner/python/FileReader.h"
 #include "scanner/python/Grammar.h"
 
@@ -40,9 +41,9 @@ std::unique_ptr<PythonUnit> readPython(const frontend::SourceFile& file, TSParse
     moduleNames(file.path, unit->module, unit->package);
     const Grammar& g = grammar();
     ts_parser_set_language(parser, g.language);
-    TSTree* tree = ts_parser_parse_string(parser, nullptr, unit->text.data(), static_cast<std::uint32_t>(unit->text.size()));
+    TSTree* tree = frontend::parseWithinBudget(parser, unit->text);
     if (!tree) {
-        unit->warnings.push_back({0, "the Python parser gave no tree"});
+        unit->outOfTime = true;
         return unit;
     }
     {

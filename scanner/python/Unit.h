@@ -171,6 +171,7 @@ public:
     std::vector<frontend::Warning> warnings;
     bool syntaxErrors = false;
     std::int32_t firstErrorLine = 0;  // with syntaxErrors
+    bool outOfTime = false;  // the parse ran past its budget: nothing was read
     // Set by link: the program-wide text graph's expression for each call and
     // argument that translate shows (see Lower.h), sorted by expression.
     std::vector<std::pair<Index, std::int32_t>> flow;

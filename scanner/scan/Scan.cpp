@@ -15,6 +15,7 @@
 #include <malloc.h>
 #endif
 
+#include "scanner/frontend/ParseBudget.h"
 #include "scanner/scan/ByteBudget.h"
 #include "scanner/scan/ModelBuild.h"
 #include "scanner/scan/SourceRead.h"
@@ -52,6 +53,7 @@ struct FileWork {
     bool skipped = false;
     bool syntaxErrors = false;
     std::int32_t firstErrorLine = 0;  // the first of the front ends' first errors; 0: not known
+    bool outOfTime = false;
     std::uint32_t cutValues = 0;
     ProgramModel part;  // the file's statements, flattened on the worker, until they are joined
 };
@@ -256,7 +258,10 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
         ++summary.files;
         summary.cutValues += w.cutValues;
         if (w.skipped) ++summary.skippedFiles;
-        if (w.syntaxErrors) {
+        if (w.outOfTime) {
+            ++summary.outOfTimeFiles;
+            w.warnings.insert(w.warnings.begin(), ScanWarning{files[i].shown, 0, frontend::outOfTimeMessage(w.bytes)});
+        } else if (w.syntaxErrors) {
             ++summary.syntaxErrorFiles;
             w.warnings.insert(w.warnings.begin(), ScanWarning{files[i].shown, w.firstErrorLine,
                                                               w.firstErrorLine != 0 ? kSyntaxErrorsFrom : kSyntaxErrors});
@@ -284,6 +289,7 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
                 w.syntaxErrors = w.syntaxErrors || part.syntaxErrors;
                 if (part.firstErrorLine != 0 && (w.firstErrorLine == 0 || part.firstErrorLine < w.firstErrorLine))
                     w.firstErrorLine = part.firstErrorLine;
+                w.outOfTime = w.outOfTime || part.outOfTime;
                 w.cutValues += part.cutValues;
                 for (const frontend::Warning& warning : part.warnings)
                     w.warnings.push_back(ScanWarning{files[i].shown, warning.line, warning.message});
@@ -297,6 +303,9 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
                 w.units[f].reset();
             }
         }
+        // What the other front ends made of a file that one could not parse in time is left
+        // out too: the file is skipped, as its warning says, whichever parser gave up.
+        if (w.outOfTime) merged.statements.clear();
         // Flattening here, not in the join, keeps the one-thread part of the scan to a copy.
         try {
             appendFile(w.part, files[i].shown, merged);

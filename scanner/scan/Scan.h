@@ -40,6 +40,7 @@ struct ScanSummary {
     std::size_t files = 0;             // files handed to the scan
     std::size_t skippedFiles = 0;      // too large, not UTF-8 or unreadable
     std::size_t syntaxErrorFiles = 0;  // scanned although the parser recovered from errors
+    std::size_t outOfTimeFiles = 0;    // skipped when a parse ran past its budget (frontend/ParseBudget.h)
     std::size_t statements = 0;
     std::size_t cutValues = 0;         // values that a bound cut, each with a warning
     LeftOutCounts leftOut{};           // files that the walk's rules left out, by rule

@@ -81,6 +81,7 @@ struct TableNameMethod {
 struct GoUnit : frontend::Unit {
     std::string folder;  // the package: the file's folder
     bool parsed = false;
+    bool outOfTime = false;  // the parse ran past its budget: nothing was read
     std::unordered_map<std::string, std::string> imports;  // name in this file -> import path
     std::vector<Struct> structs;
     std::vector<std::string> interfaces;  // a parameter of one of them may be any model

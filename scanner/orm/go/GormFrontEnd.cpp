@@ -29,13 +29,16 @@ public:
         for (GoUnit* u : goUnits) {
             GoUnit kept;
             kept.statements = std::move(u->statements);
+            kept.outOfTime = u->outOfTime;
             *u = std::move(kept);
         }
     }
 
     frontend::FileModel translate(frontend::Unit& unit) const override {
         frontend::FileModel model;
-        model.statements = std::move(static_cast<GoUnit&>(unit).statements);
+        auto& u = static_cast<GoUnit&>(unit);
+        model.statements = std::move(u.statements);
+        model.outOfTime = u.outOfTime;
         return model;
     }
 };

@@ -7,6 +7,7 @@
 
 #include <tree_sitter/api.h>
 
+#include "scanner/frontend/ParseBudget.h"
 #include "scanner/frontend/SyntaxNodes.h"
 #include "scanner/orm/go/GoUnit.h"
 
@@ -68,10 +69,13 @@ public:
     void read() {
         TSParser* parser = ts_parser_new();
         ts_parser_set_language(parser, tree_sitter_go());
-        TSTree* tree = ts_parser_parse_string(parser, nullptr, src_.data(), static_cast<std::uint32_t>(src_.size()));
-        const TSNode root = ts_tree_root_node(tree);
-        const std::uint32_t count = ts_node_named_child_count(root);
-        for (std::uint32_t i = 0; i < count; ++i) topLevel(ts_node_named_child(root, i));
+        TSTree* tree = frontend::parseWithinBudget(parser, src_);
+        unit_.outOfTime = tree == nullptr;
+        if (tree != nullptr) {
+            const TSNode root = ts_tree_root_node(tree);
+            const std::uint32_t count = ts_node_named_child_count(root);
+            for (std::uint32_t i = 0; i < count; ++i) topLevel(ts_node_named_child(root, i));
+        }
         ts_tree_delete(tree);
         ts_parser_delete(parser);
     }

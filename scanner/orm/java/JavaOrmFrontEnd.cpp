@@ -100,6 +100,7 @@ public:
     FileModel translate(Unit& u) const override {
         FileModel model;
         const auto& unit = static_cast<const OrmUnit&>(u);
+        model.outOfTime = unit.facts.outOfTime;
         std::vector<Statement> declarations;
         for (const TypeFacts* t : unit.types) {
             if (t->isInterface && !t->methods.empty()) derivedQueries(*t, declarations);

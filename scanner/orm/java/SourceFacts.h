@@ -116,6 +116,7 @@ struct FileFacts {
     std::string implicitStrategy;
     bool settingsFile = false;  // a build or settings file rather than a source
     bool testPath = false;      // under a test folder: its settings yield to the main ones
+    bool outOfTime = false;     // the parse ran past its budget: nothing was read
 };
 
 }  // namespace scanner::orm::java

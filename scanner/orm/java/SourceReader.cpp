@@ -9,6 +9,7 @@
 #include <map>
 
 #include "scanner/annotations/JavaSyntax.h"
+#include "scanner/frontend/ParseBudget.h"
 #include "scanner/frontend/SyntaxNodes.h"
 #include "scanner/orm/java/Operations.h"
 #include "scanner/orm/java/TypeText.h"
@@ -50,8 +51,9 @@ public:
     FileFacts read() {
         TSParser* parser = ts_parser_new();
         ts_parser_set_language(parser, tree_sitter_java());
-        TSTree* tree = ts_parser_parse_string(parser, nullptr, src_.data(), static_cast<std::uint32_t>(src_.size()));
-        walk(ts_tree_root_node(tree), 0);
+        TSTree* tree = frontend::parseWithinBudget(parser, src_);
+        facts_.outOfTime = tree == nullptr;
+        if (tree != nullptr) walk(ts_tree_root_node(tree), 0);
         // The tree goes before its parser, the reverse of getting them.
         ts_tree_delete(tree);
         ts_parser_delete(parser);

@@ -32,7 +32,9 @@ public:
 
     frontend::FileModel translate(frontend::Unit& unit) const override {
         frontend::FileModel model;
-        model.statements = translateFile(static_cast<const PyUnit&>(unit).data, models_);
+        const FileData& data = static_cast<const PyUnit&>(unit).data;
+        model.statements = translateFile(data, models_);
+        model.outOfTime = data.outOfTime;
         return model;
     }
 

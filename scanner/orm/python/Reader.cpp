@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "scanner/frontend/ParseBudget.h"
 #include "scanner/orm/python/Syntax.h"
 #include "scanner/orm/python/Unit.h"
 
@@ -611,8 +612,8 @@ FileData readFile(const frontend::SourceFile& file) {
         ts_parser_set_language(p.get(), tree_sitter_python());
         return p;
     }();
-    std::unique_ptr<TSTree, TreeDeleter> tree(
-        ts_parser_parse_string(parser.get(), nullptr, file.text.data(), static_cast<std::uint32_t>(file.text.size())));
+    std::unique_ptr<TSTree, TreeDeleter> tree(frontend::parseWithinBudget(parser.get(), file.text));
+    data.outOfTime = !tree;
     if (!tree) return data;
     Reader(file.text, data).module(ts_tree_root_node(tree.get()));
     return data;

@@ -109,6 +109,7 @@ struct FileData {
     std::vector<Function> functions;
     // `from pkg.mod import name [as alias]`: alias and "mod", for the helpers of other files.
     std::vector<std::pair<std::string, std::string>> imports;
+    bool outOfTime = false;  // the parse ran past its budget: nothing was read
 };
 
 struct PyUnit : frontend::Unit {
