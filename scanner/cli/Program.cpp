@@ -1,5 +1,6 @@
 #include "scanner/cli/Program.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <system_error>
@@ -96,6 +97,8 @@ std::string buildProgram(const Settings& settings, const std::string& config, Pr
     for (const ProgramModel& m : models) scan::appendModel(model, m);
     scan::ScanOptions scanOptions;
     scanOptions.jobs = settings.jobs;
+    // A budget asked below the floor means the floor too: that is how to hold small files to it.
+    frontend::setParseBudget({settings.parseBudget, std::min(settings.parseBudget, frontend::kMinParseMillis)});
     // The front ends look for wrappers of the calls whose SQL the plug-in reads.
     frontend::SqlCalls sqlCalls;
     if (settings.wrappers && !files.empty()) {

@@ -7,6 +7,7 @@ namespace scanner::cli {
 namespace {
 
 constexpr std::size_t kMaxJobsDigits = 4;
+constexpr std::size_t kMaxBudgetDigits = 9;  // over eleven days a MiB: beyond it, no limit is meant
 constexpr std::array<std::string_view, 5> kFormats = {"text", "json", "sarif", "csv", "html"};
 
 const std::string& last(const std::vector<std::string>& values) { return values.back(); }
@@ -55,6 +56,14 @@ std::string applyJobs(const std::vector<std::string>& values, Settings& s) {
     return s.jobs == 0 ? needsLine(*findSetting("jobs")) : "";
 }
 
+std::string applyParseBudget(const std::vector<std::string>& values, Settings& s) {
+    const std::string& text = last(values);
+    if (text.empty() || text.size() > kMaxBudgetDigits || text.find_first_not_of("0123456789") != std::string::npos)
+        return needsLine(*findSetting("parse-budget"));
+    s.parseBudget = std::stoull(text);
+    return "";
+}
+
 }  // namespace
 
 const std::vector<Setting>& settingTable() {
@@ -77,6 +86,10 @@ const std::vector<Setting>& settingTable() {
          setText<&Settings::html>},
         {"jobs", Shape::Value, "N", "threads that read and translate source files; the report is the same for every N",
          "a number of threads from 1 to 9999", "one per core", true, false, applyJobs},
+        {"parse-budget", Shape::Value, "MS",
+         "parse time allowed a file, in milliseconds per MiB of source and no less than 5 s (or MS ms, when "
+         "less); a file that takes longer is skipped with a warning. 0: no limit",
+         "a number of milliseconds from 0 to 999999999", "4000", true, false, applyParseBudget},
         {"emit-model", Shape::Value, "FILE", "also write the program's model to FILE as program-model JSON",
          "a file name", "no model written", true, true, setText<&Settings::emitModel>},
         {"verbose", Shape::Flag, "", "print each of the plug-in's log lines to standard error as it comes", "",

@@ -4,10 +4,12 @@
 // values to the row's `apply`, so a new option is one row here and one field
 // in Settings, and both readers know it.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "scanner/frontend/ParseBudget.h"
 #include "scanner/scan/Select.h"
 
 namespace scanner::cli {
@@ -25,6 +27,7 @@ struct Settings {
     bool quiet = false;
     std::string log;             // empty: no file
     unsigned jobs = 0;           // 0: one per core
+    std::uint64_t parseBudget = frontend::kDefaultParseMillisPerMiB;  // ms of parse time a MiB; 0: no limit
     std::string emitModel;
     bool wrappers = true;
     bool orms = true;

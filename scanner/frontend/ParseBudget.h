@@ -20,9 +20,10 @@ namespace scanner::frontend {
 // real code at tens of MiB a second, so a few seconds per MiB is far beyond
 // any honest file even on a loaded machine or under a sanitizer.
 constexpr std::uint64_t kDefaultParseMillisPerMiB = 4000;
-// No file gets less: a small file's share would be lost in the noise of a
-// busy machine's scheduling.
-constexpr std::uint64_t kMinParseMillis = 1000;
+// No file gets less: deep nesting that the front ends cut with a warning of
+// their own (a hundred thousand nested calls) takes tree-sitter most of a
+// second alone, and a busy machine or a sanitizer several times that.
+constexpr std::uint64_t kMinParseMillis = 5000;
 
 struct ParseBudget {
     std::uint64_t millisPerMiB = kDefaultParseMillisPerMiB;  // 0: no limit

@@ -130,6 +130,28 @@ TEST_F(HostCli, ScanWarningsGoToStderrAndTheReportAndDoNotFailTheRun) {
     EXPECT_EQ(none.out.substr(0, 18), "Tables:\n  (none)\n\n");
 }
 
+TEST_F(HostCli, AParseBudgetRunOutSkipsTheFileWithAWarningAndCountsIt) {
+    // 3 MiB of Java: tens of milliseconds to parse, 3 ms allowed at 1 ms a MiB.
+    std::string big = "class Big {\n";
+    while (big.size() < (3u << 20)) big += "  void f() { s.executeQuery(\"SELECT 1 FROM gone\"); }\n";
+    write("src/Big.java", big + "}\n");
+    write("src/a.sql", "SELECT * FROM kept;\n");
+    const std::string src = "'" + (dir_ / "src").string() + "'";
+    const HostRun tight = run("--parse-budget 1 " + src);
+    EXPECT_EQ(tight.status, 0) << tight.err;
+    EXPECT_NE(tight.err.find("virodu: Big.java: warning: parsing took longer than its budget (4 ms for 3073 KiB; "
+                             "see --parse-budget); the file is skipped\n"),
+              std::string::npos) << tight.err;
+    EXPECT_NE(tight.out.find("  a.sql:1: statement 1: kept (read)\n"), std::string::npos) << tight.out;
+    EXPECT_EQ(tight.out.find("gone"), std::string::npos) << tight.out;
+    EXPECT_NE(tight.out.find("Skipped 1 file whose parse ran past its time budget\n"), std::string::npos) << tight.out;
+
+    const HostRun byDefault = run(src);
+    EXPECT_EQ(byDefault.err.find("budget"), std::string::npos) << byDefault.err;
+    EXPECT_NE(byDefault.out.find("0 files with syntax errors, 0 skipped\n"), std::string::npos) << byDefault.out;
+    EXPECT_EQ(byDefault.out.find("Skipped"), std::string::npos) << byDefault.out;
+}
+
 TEST_F(HostCli, BadInputGivesOneLineAndStatus2WithoutARun) {
     const std::string good = R"({"version": 1, "statements": [{"type": 1, "file": "a", "line": 1, "nodes": []}]})";
     const fs::path model = write("good.json", good);
@@ -140,6 +162,8 @@ TEST_F(HostCli, BadInputGivesOneLineAndStatus2WithoutARun) {
     } cases[] = {
         {"no path", "", "virodu: no PATH given (try --help)"},
         {"bad jobs", "--jobs 0 x.json", "virodu: --jobs needs a number of threads from 1 to 9999 (try --help)"},
+        {"bad parse budget", "--parse-budget -1 x.json",
+         "virodu: --parse-budget needs a number of milliseconds from 0 to 999999999 (try --help)"},
         {"emit-model without file", "x.json --emit-model", "virodu: --emit-model needs a file name (try --help)"},
         {"path that does not exist", "'" + (dir_ / "none").string() + "'",
          "virodu: " + (dir_ / "none").string() + ": no such file or folder"},

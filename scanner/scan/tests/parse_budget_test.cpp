@@ -56,12 +56,12 @@ TEST(ParseBudget, TheTimeAllowedGrowsWithTheFileAboveItsFloor) {
         std::size_t bytes;
         std::uint64_t millis;
     } cases[] = {
-        {{4000, 1000}, 0, 1000},
-        {{4000, 1000}, 100u << 10, 1000},  // 391 ms of share: the floor wins
-        {{4000, 1000}, 1u << 20, 4000},
-        {{4000, 1000}, 10u << 20, 40000},
+        {{4000, 5000}, 0, 5000},
+        {{4000, 5000}, 1u << 20, 5000},  // 4000 ms of share: the floor wins
+        {{4000, 5000}, 2u << 20, 8000},
+        {{4000, 5000}, 10u << 20, 40000},
         {{1, 0}, 1, 1},  // rounded up: 0 would be no limit at all to tree-sitter
-        {{0, 1000}, 10u << 20, 0},  // off
+        {{0, 5000}, 10u << 20, 0},  // off
     };
     for (const auto& c : cases) {
         const Budget set(c.budget);
