@@ -6,6 +6,7 @@
 
 #include "scanner/frontend/ModelNumbers.h"
 #include "scanner/sqltext/Routines.h"
+#include "scanner/sqltext/SqlLexer.h"
 #include "scanner/sqltext/Statements.h"
 
 namespace scanner::sqlfile {
@@ -26,43 +27,18 @@ struct Piece {
     std::string sql;  // a body's statement as read (its quotes undone); empty: the text [begin, end)
 };
 
-// The end of the comment that starts at `at` ("--" to the line's end, or a
-// "/*" comment, which nests in PostgreSQL), or `at` when none starts there.
-std::size_t skipComment(std::string_view s, std::size_t at) {
-    if (s.compare(at, 2, "--") == 0) {
-        const std::size_t eol = s.find('\n', at);
-        return eol == std::string_view::npos ? s.size() : eol + 1;
-    }
-    if (s.compare(at, 2, "/*") != 0) return at;
-    std::size_t depth = 0, i = at;
-    while (i < s.size()) {
-        if (s.compare(i, 2, "/*") == 0) {
-            ++depth;
-            i += 2;
-        } else if (s.compare(i, 2, "*/") == 0) {
-            i += 2;
-            if (--depth == 0) return i;
-        } else {
-            ++i;
-        }
-    }
-    return s.size();
-}
-
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-// `piece` without the blanks and comments that lead and the blanks that trail;
-// empty when nothing else is in it.
+// `piece` from its first token past blanks and comments (--, /* */, #) to
+// its last character that is no blank; empty when nothing else is in it.
 Piece trim(std::string_view s, Piece piece) {
-    std::size_t b = piece.begin;
-    while (b < piece.end) {
-        if (isSpace(s[b])) {
-            ++b;
-            continue;
+    const std::string_view text = s.substr(piece.begin, piece.end - piece.begin);
+    std::size_t b = piece.end;
+    for (const scanner::sqllex::Token& t : scanner::sqllex::lex(text)) {
+        if (t.kind != scanner::sqllex::Kind::Space) {
+            b = piece.begin + t.offset;
+            break;
         }
-        const std::size_t after = skipComment(s, b);
-        if (after == b) break;
-        b = after;
     }
     std::size_t e = std::min(piece.end, s.size());
     while (e > b && isSpace(s[e - 1])) --e;

@@ -72,6 +72,8 @@ public:
                 const std::size_t at = out.size();
                 out.append(tokens_[next].text);
                 std::replace(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(), '$', ' ');
+                // The grammar knows no MySQL # comment: as "--".
+                if (tokens_[next].text[0] == '#') out[at] = '-', out.insert(at + 1, 1, '-');
             }
         };
         for (std::size_t s = 0; s < size(); ++s) {
@@ -299,6 +301,11 @@ std::string firstPass(std::string_view sql) {
         } else if (is(t, "LOCK") && is(r.at(s + 1), "IN") && is(r.at(s + 2), "SHARE") && is(r.at(s + 3), "MODE")) {
             r.replace(s, s + 4, "");
             s += 4;
+        } else if ((is(t, "LIMIT") || is(t, "OFFSET") || (isPunct(t, ',') && s > 1 && is(r.at(s - 2), "LIMIT"))) &&
+                   r.at(s + 1).kind == Kind::Word && !is(r.at(s + 1), "ALL")) {
+            // A MySQL routine's LIMIT v, 1: the count is a variable, which names no table.
+            r.replace(s + 1, s + 2, "1");
+            s += 2;
         } else if (is(t, "DEFAULT") && isPunct(r.at(s + 1), '(') && is(r.at(r.pastGroup(s + 1)), "FOR")) {
             // SQL Server's default constraint, DEFAULT (v) FOR column, which
             // the grammar does not know: as a constraint on the same column.

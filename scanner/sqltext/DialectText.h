@@ -18,6 +18,7 @@
 //   ALTER COLUMN c NVARCHAR(MAX) NULL              SQL Server's change of type, as
 //                              ALTER COLUMN c DROP DEFAULT  (the same table)
 //   DEFAULT (0) FOR c          UNIQUE (c)          SQL Server's default constraints
+//   LIMIT v_n, 1               LIMIT 1, 1          a MySQL routine's variables as counts
 //   DELETE t1, t2 FROM ...     SELECT * FROM ...   MySQL and SQL Server multi-table DELETE;
 //                                                  t1 and t2 are then written
 #pragma once

@@ -71,10 +71,34 @@ bool blockBegin(const Tokens& t, std::size_t i) {
     return is(t[i], "BEGIN") && i + 1 < t.size() && !isPunct(t[i + 1], ';') && !isOneOf(t[i + 1], kTransactionWords);
 }
 
+// Words that may follow a relation and are no alias.
+constexpr std::string_view kAfterRelation[] = {"WHERE", "JOIN", "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "OUTER",
+                                               "ON", "GROUP", "ORDER", "UNION", "HAVING", "OPTION", "WITH", "SET"};
+
+// SQL Server's table variables (FROM @rows) are no tables: as a row of their own.
+std::string tableVariablesAsRows(const std::string& sql) {
+    const Tokens t = significant(sql);
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t i = 1; i + 1 < t.size(); ++i) {
+        if (!(is(t[i - 1], "FROM") || is(t[i - 1], "JOIN")) || !isPunct(t[i], '@') || t[i + 1].kind != Kind::Word ||
+            t[i + 1].offset != t[i].offset + 1)
+            continue;
+        const Token& next = t[i + 2];
+        const bool alias = next.kind == Kind::Word && !isOneOf(next, kAfterRelation);
+        out += sql.substr(copied, t[i].offset - copied);
+        out += "(SELECT NULL AS x)";
+        if (!alias) out += " AS " + std::string(t[i + 1].text);
+        copied = t[i + 1].offset + t[i + 1].text.size();
+    }
+    return copied == 0 ? sql : out + sql.substr(copied);
+}
+
 class BodyReader {
 public:
-    BodyReader(std::string_view text, std::size_t base, bool unquote, bool tsql)
-        : text_(text), base_(base), unquote_(unquote), tsql_(tsql), t_(significant(text)) {}
+    // `declarations`: the body opens with declarations (after Oracle's IS or AS).
+    BodyReader(std::string_view text, std::size_t base, bool unquote, bool tsql, bool declarations = false)
+        : text_(text), base_(base), unquote_(unquote), tsql_(tsql), t_(significant(text)), decl_(declarations) {}
 
     std::vector<RoutinePart> read() {
         for (std::size_t i = 0; i < t_.size();) i = step(i);
@@ -98,7 +122,11 @@ private:
         }
         if (is(k, "END")) {
             exception_ = false;
-            if (isOneOf(t_[i + 1], kAfterEnd)) return i + 2;
+            // END IF; and the like; END followed by SQL Server's next IF keeps the IF.
+            const bool closes = isOneOf(t_[i + 1], kAfterEnd) &&
+                                (is(t_[i + 1], "TRY") || is(t_[i + 1], "CATCH") || isPunct(t_[i + 2], ';') ||
+                                 i + 2 >= t_.size() || (t_[i + 2].kind == Kind::Word && isPunct(t_[i + 3], ';')));
+            if (closes) return i + 2;
             if ((t_[i + 1].kind == Kind::Word || t_[i + 1].kind == Kind::Name) && isPunct(t_[i + 2], ';')) return i + 2;
             return i + 1;
         }
@@ -187,6 +215,8 @@ private:
     std::size_t statementEnd(std::size_t i) const {
         const bool merge = is(t_[i], "MERGE");
         bool values = false;
+        bool mainSeen = !is(t_[i], "WITH");  // a WITH's own statement after its CTEs
+        std::size_t verb = i;  // the statement's own verb, after a WITH's CTEs
         const auto startsNext = [&](std::size_t first, std::size_t at, bool inMerge) {
             const Token& k = t_[at];
             const Token& before = t_[at - 1];
@@ -213,7 +243,12 @@ private:
                 --cases;
             }
             if (cases == 0 && j > i && (is(k, "ELSE") || is(k, "ELSIF") || is(k, "EXCEPTION"))) break;
-            if (tsql_ && j > i && cases == 0 && startsNext(i, j, merge)) break;
+            if (!mainSeen && (is(k, "SELECT") || is(k, "INSERT") || is(k, "UPDATE") || is(k, "DELETE") || is(k, "MERGE"))) {
+                mainSeen = true;
+                verb = j;
+                continue;
+            }
+            if (tsql_ && j > i && cases == 0 && startsNext(verb, j, merge || is(t_[verb], "MERGE"))) break;
             if (is(k, "VALUES")) values = true;
         }
         return j;
@@ -241,7 +276,9 @@ private:
             emit(i, returning, "");
             return;
         }
-        if (select && into < end && (!tsql_ || t_[into + 1].text.substr(0, 1) == "@" || isPunct(t_[into + 1], ':'))) {
+        const bool variables = t_[into + 1].text.substr(0, 1) != "#" &&
+                               (!tsql_ || isPunct(t_[into + 1], '@') || isPunct(t_[into + 1], ':'));
+        if (select && into < end && variables) {
             const std::size_t after =
                 find(into + 1, [](const Token& t) { return is(t, "FROM") || is(t, "WHERE") || is(t, "BULK"); });
             emitCut(i, into, std::min(after, end), end);
@@ -276,6 +313,7 @@ private:
             }
             sql = std::move(out);
         }
+        if (tsql_) sql = tableVariablesAsRows(sql);
         parts_.push_back(RoutinePart{base_ + offsetOf(from), std::move(sql)});
     }
 
@@ -283,7 +321,7 @@ private:
     std::size_t base_;
     bool unquote_, tsql_;
     Tokens t_;
-    bool decl_ = false;
+    bool decl_;
     bool exception_ = false;
     std::vector<RoutinePart> parts_;
 };
@@ -325,9 +363,26 @@ std::string nameAt(const Tokens& t, std::size_t i) {
     return out;
 }
 
+// SQL Server's routines name variables and parameters @x: DECLARE @x, or
+// @p after the routine's name or among its parameters.
 bool usesAtVariables(const Tokens& t) {
-    for (std::size_t i = 0; i + 1 < t.size(); ++i)
-        if (isPunct(t[i], '@') && t[i + 1].kind == Kind::Word && t[i + 1].offset == t[i].offset + 1) return true;
+    bool header = true;  // before the body's BEGIN or AS
+    for (std::size_t i = 2; i + 1 < t.size(); ++i) {
+        if (is(t[i], "BEGIN") || is(t[i], "AS")) header = false;
+        if (!isPunct(t[i], '@') || t[i + 1].kind != Kind::Word || t[i + 1].offset != t[i].offset + 1) continue;
+        const Token& before = t[i - 1];
+        if (is(before, "DECLARE") || (header && (isPunct(before, ',') || isPunct(before, '(')))) return true;
+        if (header && (before.kind == Kind::Word || before.kind == Kind::Bracket) &&
+            (is(t[i - 2], "PROCEDURE") || is(t[i - 2], "PROC") || isPunct(t[i - 2], '.')))
+            return true;
+    }
+    return false;
+}
+
+// Oracle's RETURN type IS|AS in a function's header, not MySQL's RETURN of a body.
+bool returnsType(const Tokens& t, std::size_t at) {
+    for (std::size_t j = at + 1; j < t.size() && j < at + 5; ++j)
+        if (is(t[j], "IS") || is(t[j], "AS")) return true;
     return false;
 }
 
@@ -396,7 +451,7 @@ std::optional<Routine> readRoutine(std::string_view sql) {
         }
         if (trigger && is(t[i], "EXECUTE") && body == t.size()) return std::nullopt;  // PostgreSQL's own
         if (body != t.size()) continue;
-        if (blockBegin(t, i) || is(t[i], "DECLARE") || (is(t[i], "RETURN") && !trigger)) {
+        if (blockBegin(t, i) || is(t[i], "DECLARE") || (is(t[i], "RETURN") && !trigger && !returnsType(t, i))) {
             body = i;
         } else if ((is(t[i], "AS") || is(t[i], "IS")) && !is(t[i - 1], "NEW") && !is(t[i - 1], "OLD") &&
                    !is(t[i - 1], "ROW") && !is(t[i - 1], "TABLE")) {
@@ -433,7 +488,9 @@ std::optional<Routine> readRoutine(std::string_view sql) {
         routine.body = BodyReader(sql.substr(b.offset, b.size), b.offset, b.quoted, false).read();
         return routine;
     }
-    routine.body = BodyReader(sql.substr(routine.headerEnd), routine.headerEnd, false, tsql).read();
+    routine.body =
+        BodyReader(sql.substr(routine.headerEnd), routine.headerEnd, false, tsql, is(t[body - 1], "AS") || is(t[body - 1], "IS"))
+            .read();
     return routine;
 }
 

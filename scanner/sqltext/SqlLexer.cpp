@@ -12,6 +12,15 @@ bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || 
 
 }  // namespace
 
+bool hashComment(std::string_view sql, std::size_t at) {
+    const char after = at + 1 < sql.size() ? sql[at + 1] : '\n';
+    if (after == '>' || after == '-') return false;  // PostgreSQL's #> and #- on JSON
+    if (!isNameStart(after)) return true;
+    for (std::size_t b = at; b > 0 && sql[b - 1] != '\n'; --b)
+        if (!std::isspace(static_cast<unsigned char>(sql[b - 1]))) return false;
+    return true;
+}
+
 std::vector<Token> lex(std::string_view sql) {
     std::vector<Token> tokens;
     std::size_t i = 0;
@@ -31,10 +40,23 @@ std::vector<Token> lex(std::string_view sql) {
             std::size_t j = i;
             while (j < sql.size() && std::isspace(static_cast<unsigned char>(sql[j]))) ++j;
             push(Kind::Space, j);
-        } else if (c == '-' && after == '-') {
+        } else if ((c == '-' && after == '-') || (c == '#' && hashComment(sql, i))) {
             push(Kind::Space, through(i, "\n"));
         } else if (c == '/' && after == '*') {
-            push(Kind::Space, through(i + 2, "*/"));
+            // Nested, as PostgreSQL and SQL Server read them.
+            std::size_t j = i + 2;
+            for (int depth = 1; j < sql.size() && depth > 0;) {
+                if (sql.compare(j, 2, "/*") == 0) {
+                    ++depth;
+                    j += 2;
+                } else if (sql.compare(j, 2, "*/") == 0) {
+                    --depth;
+                    j += 2;
+                } else {
+                    ++j;
+                }
+            }
+            push(Kind::Space, j);
         } else if (c == '\'') {
             // A doubled quote inside stands for one and does not close the string.
             std::size_t end = through(i + 1, "'");

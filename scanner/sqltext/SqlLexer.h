@@ -11,7 +11,7 @@
 namespace scanner::sqllex {
 
 enum class Kind {
-    Space,    // blanks and comments
+    Space,    // blanks and comments (--, /* */ and MySQL's #)
     Word,     // a bare word; #temp and orders@link included
     Name,     // "quoted" or `quoted`
     Bracket,  // [quoted], or a subscript
@@ -27,6 +27,10 @@ struct Token {
 };
 
 std::vector<Token> lex(std::string_view sql);
+
+// Whether the '#' at `at` opens a MySQL comment to the line's end: not where
+// it starts a SQL Server #temp name inside a line, nor PostgreSQL's #> or #-.
+bool hashComment(std::string_view sql, std::size_t at);
 
 // Whether `t` is the bare word `word`, in any case.
 bool is(const Token& t, std::string_view word);

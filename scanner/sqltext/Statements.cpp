@@ -40,6 +40,14 @@ bool blockBegin(const std::vector<Token>& t, std::size_t i) {
     return is(t[i], "BEGIN") && !(i + 1 < t.size() && (isPunct(t[i + 1], ';') || isOneOf(t[i + 1], kTransactionWords)));
 }
 
+// END IF; END LOOP; and the like (';' or a label and ';' after them) close
+// what opened no depth; END followed by SQL Server's next IF does not.
+bool closesStatement(const std::vector<Token>& t, std::size_t end) {
+    if (end + 1 >= t.size() || !isOneOf(t[end + 1], kUncountedEnds)) return false;
+    return end + 2 >= t.size() || isPunct(t[end + 2], ';') ||
+           (end + 3 < t.size() && t[end + 2].kind == Kind::Word && isPunct(t[end + 3], ';'));
+}
+
 enum class Opening { None, Routine, Package, Block };
 
 // What the statement that starts at token `i` opens.
@@ -112,7 +120,7 @@ void splitRegion(std::string_view sql, std::size_t base, std::vector<StatementSp
                 if (open == Opening::Package) ++depth;
             } else if (blockBegin(t, i) || is(k, "CASE")) {
                 ++depth;
-            } else if (is(k, "END") && depth > 0 && !(i + 1 < t.size() && isOneOf(t[i + 1], kUncountedEnds))) {
+            } else if (is(k, "END") && depth > 0 && !closesStatement(t, i)) {
                 if (--depth == 0) blockSeen = true;
             }
         }
@@ -130,7 +138,8 @@ void splitOnDelimiter(std::string_view sql, std::size_t base, std::string_view d
     for (std::size_t i = 0; i < sql.size();) {
         const char c = sql[i];
         if (sql.compare(i, delimiter.size(), delimiter) == 0) {
-            out.push_back(StatementSpan{base + start, base + i});
+            // DROP PROCEDURE p; CREATE PROCEDURE p ... END$$: the ';' between them ends one too.
+            splitRegion(sql.substr(start, i - start), base + start, out);
             i += delimiter.size();
             start = i;
         } else if (c == '\'' || c == '"' || c == '`') {
@@ -146,7 +155,7 @@ void splitOnDelimiter(std::string_view sql, std::size_t base, std::string_view d
             ++i;
         }
     }
-    out.push_back(StatementSpan{base + start, base + sql.size()});
+    splitRegion(sql.substr(start), base + start, out);
 }
 
 // A MySQL client's DELIMITER line at `at` (a line's start): the delimiter

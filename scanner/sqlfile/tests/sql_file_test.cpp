@@ -26,6 +26,8 @@ TEST(SqlFile, OneStatementPerStatementAtItsFirstToken) {
         {"empty statements and a file of comments", ";;\n-- only\n/* a /* nested */ comment */ ;", {}, ""},
         {"other dialects split too", "SELECT `x` FROM `t` LIMIT 1, 2;\n\xC3\xA9 SELECT 1;",
          {"1:1: SELECT `x` FROM `t` LIMIT 1, 2", "2:1: \xC3\xA9 SELECT 1"}, ""},
+        {"MySQL # comments, a piece of nothing else included", "# one;\n#GRANT ALL ON x.* TO y;\nSELECT 1 # tail\n",
+         {"3:1: SELECT 1 # tail"}, ""},
         {"columns count characters", "/* \xC3\xA9\xC3\xA9 */ SELECT 1", {"1:10: SELECT 1"}, ""},
         {"unterminated quote runs to the end",
          "SELECT 1;\nINSERT INTO t VALUES ('x;y');\nSELECT 'open; to the end",

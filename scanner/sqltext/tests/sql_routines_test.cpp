@@ -57,6 +57,10 @@ const Case kRoutines[] = {
      "FUNCTION b RETURN NUMBER IS BEGIN RETURN (SELECT count(*) FROM orders); END b; END shop;",
      "carts:write orders:read"},
     {"Oracle", "BEGIN UPDATE jobs SET state = 1; DBMS_OUTPUT.PUT_LINE('done'); END;", "jobs:write"},
+    {"Oracle",
+     "CREATE OR REPLACE FUNCTION next_ip (v_pool IN VARCHAR2) RETURN varchar2 IS PRAGMA AUTONOMOUS_TRANSACTION; "
+     "r_address varchar2(15); BEGIN SELECT ip INTO r_address FROM ippool WHERE pool = v_pool; RETURN r_address; END;",
+     "ippool:read"},
     {"PostgreSQL",
      "CREATE OR REPLACE FUNCTION touch() RETURNS trigger AS $$\nDECLARE n int;\nBEGIN\n"
      "  SELECT count(*) INTO n FROM orders WHERE id = NEW.id;\n  IF n > 0 THEN UPDATE stock SET a = 1; END IF;\n"
@@ -77,6 +81,10 @@ const Case kRoutines[] = {
      "UPDATE `stock` SET qty = qty - 1; END",
      "my-shop.order:ddl stock:read stock:write"},
     {"MySQL", "CREATE TRIGGER t1 BEFORE INSERT ON t FOR EACH ROW SET NEW.at = NOW()", "t:ddl"},
+    {"MySQL",
+     "CREATE PROCEDURE close_all () SQL SECURITY INVOKER BEGIN DECLARE v_a BIGINT(21); SET @n = 0; "
+     "SELECT MIN(id), MAX(id) INTO v_a, @z FROM acct; # the range\nUPDATE acct SET stop = NOW() WHERE id > v_a; END",
+     "acct:read acct:write"},
     {"MySQL", "CREATE TRIGGER t2 AFTER DELETE ON t FOR EACH ROW DELETE FROM u WHERE u.tid = OLD.id", "t:ddl u:write"},
     {"SQL Server",
      "CREATE PROCEDURE dbo.take @id INT AS BEGIN SET NOCOUNT ON; IF EXISTS (SELECT 1 FROM a WHERE id = @id) "
@@ -89,6 +97,12 @@ const Case kRoutines[] = {
     {"SQL Server",
      "CREATE PROCEDURE p AS DECLARE @n INT SELECT @n = count(*) FROM f SELECT * INTO #copy FROM g",
      "f:read #copy:write g:read"},
+    {"SQL Server",
+     "CREATE PROCEDURE dbo.take_ip @pool VARCHAR(30) AS BEGIN DECLARE @r TABLE (id VARCHAR(15)); "
+     "WITH cte AS (SELECT TOP(1) ip FROM ip_pool WITH (xlock rowlock readpast) WHERE pool = @pool) "
+     "UPDATE cte SET ip = ip OUTPUT INSERTED.ip INTO @r; SELECT @ip = id FROM @r;\n"
+     "END\nIF @ip IS NULL\nBEGIN\nCOMMIT TRAN;\nRETURN;\nEND",
+     "ip_pool:read ip_pool:write"},
 };
 
 TEST(SqlRoutines, TriggersAndRoutinesNameTheTablesOfTheirBodies) {
@@ -142,8 +156,9 @@ TEST(SqlRoutines, ScriptsSplitAroundBlocksAndSeparators) {
         {"PostgreSQL string body", "CREATE FUNCTION f() RETURNS int AS $$ SELECT 1; $$ LANGUAGE sql;\nSELECT 3;",
          {"CREATE FUNCTION f() RETURNS int AS $$ SELECT 1; $$ LANGUAGE sql", "SELECT 3"}},
         {"MySQL DELIMITER",
-         "DELIMITER $$\nCREATE PROCEDURE p() BEGIN SELECT 1; END$$\nDELIMITER ;\nSELECT 4;",
-         {"CREATE PROCEDURE p() BEGIN SELECT 1; END", "SELECT 4"}},
+         "DELIMITER $$\nDROP PROCEDURE IF EXISTS p;\nCREATE PROCEDURE p() BEGIN SELECT 1; END$$\nDELIMITER ;\nSELECT 4;",
+         {"DROP PROCEDURE IF EXISTS p", "CREATE PROCEDURE p() BEGIN SELECT 1; END", "SELECT 4"}},
+        {"MySQL # comments", "# a; comment\nSELECT 1; # another;\nSELECT #x FROM #t;", {"# a; comment\nSELECT 1", "# another;\nSELECT #x FROM #t"}},
         {"CASE ... END inside a trigger",
          "CREATE TRIGGER t BEFORE INSERT ON a BEGIN SELECT CASE WHEN 1 THEN 2 END; END;SELECT 5",
          {"CREATE TRIGGER t BEFORE INSERT ON a BEGIN SELECT CASE WHEN 1 THEN 2 END; END", "SELECT 5"}},

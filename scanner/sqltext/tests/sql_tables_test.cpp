@@ -141,6 +141,7 @@ const DialectCase kDialectCases[] = {
     {"H2", "DROP TABLE owners IF EXISTS", "owners:ddl"},
     {"HSQLDB", "DROP TABLE public.owners IF EXISTS CASCADE", "public.owners:ddl"},
     {"SQLite", "UPDATE OR IGNORE tags SET name = ? WHERE id = ?", "tags:write"},
+    {"MySQL", "SELECT id FROM acct WHERE id > v_a ORDER BY id LIMIT v_batch, 1 # a routine's variables", "acct:read"},
     {"SQL Server", "ALTER TABLE t ALTER COLUMN c NVARCHAR(MAX) NULL", "t:ddl"},
     {"SQL Server", "ALTER TABLE [dbo].[s] ALTER COLUMN [ip] [varchar] (40) COLLATE Latin1_General_CI_AI NOT NULL",
      "dbo.s:ddl"},
