@@ -11,6 +11,7 @@
 #include "scanner/model/ProgramModel.h"
 #include "scanner/scan/Languages.h"
 #include "scanner/scan/ModelBuild.h"
+#include "scanner/scan/NameRoots.h"
 #include "scanner/scan/Walk.h"
 
 namespace fs = std::filesystem;
@@ -62,6 +63,8 @@ std::string buildProgram(const Settings& settings, const std::string& config, Pr
     std::vector<scan::SourcePath> files;
     std::vector<ProgramModel> models;
     std::string error;
+    std::error_code cwd;
+    scan::NameRoots fileNames(fs::current_path(cwd));
     for (const std::string& path : settings.paths) {
         std::error_code ec;
         if (fs::is_directory(path, ec)) {
@@ -79,7 +82,10 @@ std::string buildProgram(const Settings& settings, const std::string& config, Pr
             if (!readModel(path, models.back(), error)) return error;
         } else {
             scanned = true;
-            files.push_back({path, fs::path(path).lexically_normal().generic_string()});
+            // A file PATH is shown from the working folder, where its names also start by default.
+            const std::string shown = fs::path(path).lexically_normal().generic_string();
+            const fs::path real = fs::canonical(path, ec);
+            files.push_back({path, shown, ec ? std::string() : fileNames.namedAs(real, shown)});
         }
     }
     // A file reached through two PATHs (a folder and a file in it, or the same

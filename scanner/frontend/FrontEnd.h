@@ -100,6 +100,10 @@ struct WrapperInfo {
 struct SourceFile {
     std::string path;  // as shown in the report: relative to the scanned root, with '/'
     std::string text;  // the whole file, checked by the scan to be valid UTF-8
+    // The path that the language's names start from, when the scan found it
+    // on disk (scanner/scan/NameRoots.h): "shop/db.py" for src/shop/db.py of
+    // a src layout, "example.com/shop/store/db.go" below a go.mod; "": `path`.
+    std::string namedAs = {};
 };
 
 // What a front end keeps of one file between read and translate.

@@ -19,7 +19,7 @@ std::unique_ptr<GoUnit> readGo(const frontend::SourceFile& file) {
     thread_local ThreadParser tp;
     auto unit = std::make_unique<GoUnit>();
     unit->path = file.path;
-    unit->dir = folderOf(file.path);
+    unit->dir = folderOf(file.namedAs.empty() ? file.path : file.namedAs);
     TSTree* tree = frontend::parseWithinBudget(tp.parser, file.text);
     if (!tree) {
         unit->outOfTime = true;

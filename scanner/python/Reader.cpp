@@ -38,7 +38,7 @@ std::unique_ptr<PythonUnit> readPython(const frontend::SourceFile& file, TSParse
     auto unit = std::make_unique<PythonUnit>();
     unit->path = file.path;
     unit->text = file.text;
-    moduleNames(file.path, unit->module, unit->package);
+    moduleNames(file.namedAs.empty() ? file.path : file.namedAs, unit->module, unit->package);
     const Grammar& g = grammar();
     ts_parser_set_language(parser, g.language);
     TSTree* tree = frontend::parseWithinBudget(parser, unit->text);

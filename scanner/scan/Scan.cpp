@@ -208,7 +208,7 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
             w.warnings.push_back(ScanWarning{files[i].shown, failure.line, failure.message});
         } else {
             w.bytes = text->size();
-            const frontend::SourceFile source{files[i].shown, std::move(*text)};
+            const frontend::SourceFile source{files[i].shown, std::move(*text), files[i].namedAs};
             for (std::size_t f = 0; f < frontEnds.size(); ++f) {
                 if (!frontEnds[f]->accepts(extension)) continue;
                 try {

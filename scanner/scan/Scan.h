@@ -34,6 +34,7 @@ std::string formatWarning(const ScanWarning& warning);
 struct SourcePath {
     std::filesystem::path path;
     std::string shown;  // relative to the scanned root, with '/'
+    std::string namedAs = {};  // the path its language names it by, when not `shown` (NameRoots.h)
 };
 
 struct ScanSummary {

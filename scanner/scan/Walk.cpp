@@ -1,5 +1,7 @@
 #include "scanner/scan/Walk.h"
 
+#include "scanner/scan/NameRoots.h"
+
 #include <algorithm>
 #include <cctype>
 #include <unordered_set>
@@ -37,9 +39,12 @@ public:
         }
         Selection selection(select, root_);
         selection_ = &selection;
+        NameRoots names(root_);
+        names_ = &names;
         seen_.insert(root_.native());
         walk(root, root_, "");
         selection_ = nullptr;
+        names_ = nullptr;
     }
 
 private:
@@ -94,7 +99,7 @@ private:
                     continue;
                 }
                 if (!seen_.insert(target.native()).second) continue;
-                files_.push_back(SourcePath{entry.path(), child});
+                files_.push_back(SourcePath{entry.path(), child, names_->namedAs(target, child)});
             }
         }
         selection_->leave(shown);
@@ -126,6 +131,7 @@ private:
     std::vector<ScanWarning>& warnings_;
     LeftOutCounts& leftOut_;
     Selection* selection_ = nullptr;  // the walk's own, while it runs
+    NameRoots* names_ = nullptr;      // likewise
     fs::path root_;
     std::unordered_set<std::string> seen_;  // canonical folders and files already taken
 };

@@ -1,5 +1,6 @@
 // What a rule or a name means does not depend on the other languages of the
-// scan: the shipped catch-alls for unresolved calls stay within Python; and
+// scan: the shipped catch-alls for unresolved calls stay within Python; a
+// module's or package's name does not depend on where the scan starts; and
 // each language's syntax errors are told at the first one's line.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "scanner/tests/HostRun.h"
 
@@ -58,6 +60,39 @@ TEST_F(LanguageCli, CatchAllsForUnresolvedCallsStayWithinPython) {
     EXPECT_NE(r.out.find("\"unparsed\": []"), std::string::npos) << r.out;
     // The plug-in's log names the language of a call that no rule meets.
     EXPECT_NE(r.err.find("No matches. | (java)..execute"), std::string::npos) << r.err;
+}
+
+// The wrappers' names show what the front ends name a module or package by.
+TEST_F(LanguageCli, NamesAreTheSameFromEveryStart) {
+    write("shop/pyproject.toml", "");
+    write("shop/src/shop/__init__.py", "");
+    write("shop/src/shop/db.py",
+          "import sqlite3\n"
+          "class Session:\n"
+          "    def run(self, sql):\n"
+          "        return sqlite3.connect('x').execute(sql)\n");
+    write("shop/go.mod", "module example.com/shop\n");
+    write("shop/store/store.go",
+          "package store\n\nimport \"database/sql\"\n\n"
+          "type Store struct{ db *sql.DB }\n\n"
+          "func (s *Store) run(q string) { s.db.Exec(q) }\n\n"
+          "func (s *Store) Orders() { s.run(\"SELECT * FROM orders\") }\n");
+    const char* python = "\"function\": \"shop.db.Session.run\"";
+    const char* go = "\"function\": \"example.com/shop/store.Store.run\"";
+    const struct {
+        const char* start;
+        std::vector<const char*> wrappers;
+    } cases[] = {
+        {"shop", {python, go}},
+        {"shop/src", {python}},
+        {"shop/src/shop", {python}},
+        {"shop/store", {go}},
+    };
+    for (const auto& c : cases) {
+        const HostRun r = run(std::string("--format json ") + c.start);
+        EXPECT_EQ(r.status, 0) << c.start << "\n" << r.err;
+        for (const char* w : c.wrappers) EXPECT_NE(r.out.find(w), std::string::npos) << c.start << ": " << w << "\n" << r.out;
+    }
 }
 
 TEST_F(LanguageCli, ASyntaxErrorWarningGivesTheFirstErrorsLine) {
