@@ -56,11 +56,12 @@ constexpr const char* kScanFooter =
     "(the folder itself, or the folder of a model file; the working folder for a\n"
     "source file). A page on standard output links as if saved there.\n"
     "\n"
-    "Exit status: 0 when the run gave 0 (warnings or not), 1 when it gave -1 or\n"
-    "the plug-in did not hand back what it was lent, 2 for bad usage, a PATH that\n"
-    "does not exist, a model that cannot be read or is bad, a FILE of --emit-model\n"
-    "that cannot be written, a config.xml with errors or a plug-in that does not\n"
-    "load; nothing is run then.\n";
+    "Exit status: 0 when the run gave 0 (warnings or not) and no --fail-on\n"
+    "condition holds, 1 when it gave -1 or the plug-in did not hand back what it\n"
+    "was lent, 2 for bad usage or input found before the scan (an option, the\n"
+    "project file, a PATH, a model, the plug-in, config.xml, the baseline, an\n"
+    "output file that cannot be written; nothing is run then), 3 when the run\n"
+    "went well and a --fail-on condition holds.\n";
 
 constexpr const char* kCheckFooter =
     "Reads FILE (by default the config.xml beside the plug-in) as the plug-in\n"

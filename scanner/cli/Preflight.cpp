@@ -46,6 +46,10 @@ int preflight(const Settings& settings, Prepared& prepared) {
         status >= 0)
         return status;
 
+    if (!settings.baseline.empty())
+        if (const std::string error = readBaseline(settings.baseline, prepared.baseline); !error.empty())
+            return failure(error);
+
     if (!settings.emitModel.empty()) {
         prepared.model.open(settings.emitModel, std::ios::binary);
         if (!prepared.model)

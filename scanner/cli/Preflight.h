@@ -1,7 +1,7 @@
 // Everything about a scan that can fail without scanning, checked before the
 // scan starts, so that a slip costs no time and no report is lost at the end:
 // the PATHs, the plug-in module and its registReport, the configuration it
-// will read, and every file the run will write.
+// will read, the baseline, and every file the run will write.
 #pragma once
 #include <cstdio>
 #include <fstream>
@@ -11,6 +11,7 @@
 #include "host/IReport.h"
 #include "scanner/cli/PrivateModule.h"
 #include "scanner/cli/Settings.h"
+#include "scanner/output/Baseline.h"
 
 namespace scanner::cli {
 
@@ -29,6 +30,7 @@ struct Prepared {
     OutputFile log;         // --log, open for writing
     std::ofstream model;    // --emit-model, open for writing
     PrivateModule privateModule;
+    Baseline baseline;      // --baseline's report; empty without one
 };
 
 // Runs every check in the order above, printing the configuration's

@@ -1,6 +1,8 @@
 #include "scanner/cli/Settings.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <string_view>
 
 namespace scanner::cli {
@@ -51,6 +53,15 @@ std::string applyFormat(const std::vector<std::string>& values, Settings& s) {
     return "unknown format '" + last(values) + "' (try --help)";
 }
 
+std::string applyFailOn(const std::vector<std::string>& values, Settings& s) {
+    for (const std::string& v : values) {
+        if (std::find(std::begin(kGateConditions), std::end(kGateConditions), v) == std::end(kGateConditions))
+            return "unknown --fail-on condition '" + v + "' (try --help)";
+        s.failOn.push_back(v);
+    }
+    return "";
+}
+
 std::string applyJobs(const std::vector<std::string>& values, Settings& s) {
     s.jobs = parseJobs(last(values));
     return s.jobs == 0 ? needsLine(*findSetting("jobs")) : "";
@@ -92,6 +103,13 @@ const std::vector<Setting>& settingTable() {
          "a number of milliseconds from 0 to 999999999", "4000", true, false, applyParseBudget},
         {"emit-model", Shape::Value, "FILE", "also write the program's model to FILE as program-model JSON",
          "a file name", "no model written", true, true, setText<&Settings::emitModel>},
+        {"baseline", Shape::Value, "OLD.json",
+         "mark each table use new, unchanged or absent against OLD.json, the JSON report of an earlier run",
+         "a JSON report", "no baseline", true, true, setText<&Settings::baseline>},
+        {"fail-on", Shape::List, "WHAT",
+         "exit with status 3 when WHAT holds: new-table, new-use, unparsed or flag (against the baseline when one "
+         "is given, else any at all); repeatable",
+         "new-table, new-use, unparsed or flag", "never", true, false, applyFailOn},
         {"verbose", Shape::Flag, "", "print each of the plug-in's log lines to standard error as it comes", "",
          "false: the report counts them by message", true, false, setFlag<&Settings::verbose>},
         {"quiet", Shape::Flag, "", "print none of the plug-in's log lines (as without --verbose)", "", "false", true,

@@ -29,11 +29,16 @@ struct Settings {
     unsigned jobs = 0;           // 0: one per core
     std::uint64_t parseBudget = frontend::kDefaultParseMillisPerMiB;  // ms of parse time a MiB; 0: no limit
     std::string emitModel;
+    std::string baseline;             // a JSON report of an earlier run; empty: none
+    std::vector<std::string> failOn;  // gate conditions, each one of kGateConditions
     bool wrappers = true;
     bool orms = true;
     scan::SelectOptions select;  // what of each folder to scan
     std::vector<std::string> paths;
 };
+
+// The conditions that --fail-on takes.
+constexpr const char* kGateConditions[] = {"new-table", "new-use", "unparsed", "flag"};
 
 enum class Shape {
     Flag,   // given or not: "true" or "false"

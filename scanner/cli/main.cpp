@@ -10,6 +10,7 @@
 #include "host/IReport.h"
 #include "scanner/cli/CommandLine.h"
 #include "scanner/cli/ExitStatus.h"
+#include "scanner/cli/Gate.h"
 #include "scanner/cli/Preflight.h"
 #include "scanner/cli/Program.h"
 #include "scanner/cli/ProjectFile.h"
@@ -17,6 +18,7 @@
 #include "scanner/configcheck/CheckCommand.h"
 #include "scanner/model/ModelWriter.h"
 #include "scanner/model/ProgramModel.h"
+#include "scanner/output/Baseline.h"
 #include "scanner/output/Csv.h"
 #include "scanner/output/Html.h"
 #include "scanner/output/RunReport.h"
@@ -131,25 +133,34 @@ int main(int argc, char** argv) {
 
     std::vector<scanner::OutputWarning> warnings;
     for (const scanner::scan::ScanWarning& w : scan.warnings) warnings.push_back({w.file, w.line, w.message});
-    const scanner::ReportInput input{model,    services.record(), outcome,
-                                     warnings, scanner::cli::reportRoot(options.paths.front()),
-                                     scanned ? &scan.wrappers : nullptr};
+    scanner::BaselineMarks marks;
+    if (!options.baseline.empty()) marks = scanner::markAgainst(prepared.baseline, model, services.record());
+    const scanner::ReportInput input{model,
+                                     services.record(),
+                                     outcome,
+                                     warnings,
+                                     scanner::cli::reportRoot(options.paths.front()),
+                                     scanned ? &scan.wrappers : nullptr,
+                                     options.baseline.empty() ? nullptr : &marks};
     const scanner::scan::ScanSummary* scanSummary = scanned ? &scan : nullptr;
     if (options.format == "json") {
-        scanner::printJson(stdout, model, services.record(), outcome, scanSummary);
+        scanner::printJson(stdout, model, services.record(), outcome, scanSummary, input.baseline);
     } else if (options.format == "sarif") {
         scanner::printSarif(stdout, input);
     } else if (options.format == "csv") {
-        scanner::printCsv(stdout, model, services.record());
+        scanner::printCsv(stdout, model, services.record(), input.baseline);
     } else if (options.format == "html") {
         scanner::printHtml(stdout, input, "");
     } else {
-        scanner::printText(stdout, model, services.record(), scanSummary, outcome.badConfig);
+        scanner::printText(stdout, model, services.record(), scanSummary, outcome.badConfig, input.baseline);
     }
     std::fflush(stdout);
     if (prepared.html) {
         scanner::printHtml(prepared.html.get(), input, scanner::htmlLinkBase(options.html, input.root));
         if (std::fclose(prepared.html.release()) != 0) return badInput(options.html + ": " + std::strerror(errno));
     }
-    return outcome.result == 0 && outcome.faults.empty() ? kExitClean : kExitRunFailed;
+    if (outcome.result != 0 || !outcome.faults.empty()) return kExitRunFailed;
+    const std::vector<std::string> failures = scanner::cli::gateFailures(options.failOn, services.record(), input.baseline);
+    for (const std::string& f : failures) std::fprintf(stderr, "virodu: %s\n", f.c_str());
+    return failures.empty() ? kExitClean : scanner::cli::kExitGate;
 }

@@ -12,6 +12,9 @@
 
 namespace scanner {
 
-void printCsv(std::FILE* out, const ProgramModel& model, const RunRecord& record);
+// With `baseline`, a last column says new, unchanged or absent, and each
+// absent use follows as a row of its own, with no statement.
+void printCsv(std::FILE* out, const ProgramModel& model, const RunRecord& record,
+              const BaselineMarks* baseline = nullptr);
 
 }  // namespace scanner

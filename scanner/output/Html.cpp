@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "scanner/output/Baseline.h"
 #include "scanner/output/Escape.h"
 #include "scanner/output/SvgPicture.h"
 #include "scanner/output/TextCut.h"
@@ -199,15 +200,19 @@ void matrixSection(Page& page, const UseGrid& grid) {
     page << "</tbody></table></div></section>\n";
 }
 
-void occurrencesSection(Page& page, const std::vector<Occurrence>& all) {
+// With a baseline, each reference says whether it is new or unchanged, and
+// the baseline's references that the run no longer has follow as absent.
+void occurrencesSection(Page& page, const std::vector<Occurrence>& all, const BaselineMarks* baseline) {
     page << "<section id=\"occurrences\"><h2>References</h2>\n";
-    if (all.empty()) {
+    if (all.empty() && (baseline == nullptr || baseline->absent.empty())) {
         page << "<p class=\"empty\">None.</p></section>\n";
         return;
     }
     page << "<table><thead><tr><th>Where</th><th class=\"n\">Statement</th><th>Table</th><th>Access</th><th>Via</th>"
-            "<th>Callee</th></tr></thead><tbody>\n";
-    for (const Occurrence& o : all) {
+            "<th>Callee</th>"
+         << (baseline ? "<th>Baseline</th>" : "") << "</tr></thead><tbody>\n";
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const Occurrence& o = all[i];
         page << "<tr><td>";
         page.place(o.place);
         page << "</td><td class=\"n\">" << std::to_string(o.statement) << "</td><td class=\"mono\">";
@@ -216,8 +221,18 @@ void occurrencesSection(Page& page, const std::vector<Occurrence>& all) {
         page << "</td><td><span class=\"badge " << (*access ? access : "unknown") << "\">"
              << (*access ? access : "other") << "</span></td><td>" << htmlEscape(o.via) << "</td><td class=\"mono\">";
         page.text(o.callee);
+        if (baseline) page << "</td><td>" << baselineStateName(baseline->tables[i]);
         page << "</td></tr>\n";
     }
+    if (baseline)
+        for (const BaselineUse& u : baseline->absent) {
+            page << "<tr><td>";
+            page.place(Place{u.file, u.line});
+            page << "</td><td class=\"n\"></td><td class=\"mono\">";
+            page.text(u.table);
+            page << "</td><td>" << htmlEscape(u.access) << "</td><td></td><td></td><td>"
+                 << baselineStateName(BaselineState::Absent) << "</td></tr>\n";
+        }
     page << "</tbody></table></section>\n";
 }
 
@@ -330,7 +345,7 @@ void printHtml(std::FILE* out, const ReportInput& input, const std::string& link
     tablesSection(page, grid);
     pictureSection(page, grid);
     matrixSection(page, grid);
-    occurrencesSection(page, all);
+    occurrencesSection(page, all, input.baseline);
     flaggedSection(page, input);
     unparsedSection(page, input);
     missesSection(page, input);

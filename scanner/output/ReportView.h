@@ -16,6 +16,8 @@
 
 namespace scanner {
 
+struct BaselineMarks;
+
 // A front end's warning about the scanned program (a file skipped, a syntax
 // error); line 0 when it concerns the whole file.
 struct OutputWarning {
@@ -33,6 +35,7 @@ struct ReportInput {
     const std::vector<OutputWarning>& warnings;
     std::filesystem::path root;
     const std::vector<frontend::WrapperInfo>* wrappers = nullptr;  // the scan's; null when models only
+    const BaselineMarks* baseline = nullptr;                         // null without --baseline
 };
 
 enum class Via {

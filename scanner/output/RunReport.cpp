@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "scanner/output/Baseline.h"
 #include "scanner/output/LogSummary.h"
 #include "scanner/output/ReportView.h"
 
@@ -102,6 +103,15 @@ std::string leftOutCounts(const scan::LeftOutCounts& counts) {
     return "Left out " + std::to_string(total) + (total == 1 ? " file: " : " files: ") + by;
 }
 
+// "Baseline FILE: 3 new, 84 unchanged, 1 absent; new tables: a, b".
+std::string baselineLine(const BaselineMarks& b) {
+    std::string line = "Baseline " + b.path + ": " + std::to_string(b.count(BaselineState::New)) + " new, " +
+                       std::to_string(b.count(BaselineState::Unchanged)) + " unchanged, " +
+                       std::to_string(b.count(BaselineState::Absent)) + " absent";
+    for (std::size_t i = 0; i < b.newTables.size(); ++i) line += (i == 0 ? "; new tables: " : ", ") + b.newTables[i];
+    return line;
+}
+
 }  // namespace
 
 const char* flagMeaning(int flag) {
@@ -111,10 +121,11 @@ const char* flagMeaning(int flag) {
 }
 
 void printText(std::FILE* out, const ProgramModel& model, const RunRecord& record, const scan::ScanSummary* scan,
-               const std::string& badConfig) {
+               const std::string& badConfig, const BaselineMarks* baseline) {
     std::fprintf(out, "Tables:\n");
     if (record.tables.empty()) std::fprintf(out, "  (none)\n");
-    for (const TableReport& t : record.tables) {
+    for (std::size_t i = 0; i < record.tables.size(); ++i) {
+        const TableReport& t = record.tables[i];
         std::fprintf(out, "  %s: statement %u: %s", where(model, t.statement, t.line).c_str(), t.statement,
                      record.names[t.name].c_str());
         if (t.category != kTableCategory) std::fprintf(out, " (category %d)", t.category);
@@ -124,7 +135,14 @@ void printText(std::FILE* out, const ProgramModel& model, const RunRecord& recor
             const TextRef via = model.statements[t.statement - 1].via;
             if (via.size != 0) std::fprintf(out, " via %s", std::string(model.text(via)).c_str());
         }
+        if (baseline != nullptr && baseline->tables[i] == BaselineState::New) std::fprintf(out, " [new]");
         std::fprintf(out, "\n");
+    }
+    if (baseline != nullptr && !baseline->absent.empty()) {
+        std::fprintf(out, "\nAbsent since the baseline:\n");
+        for (const BaselineUse& u : baseline->absent)
+            std::fprintf(out, "  %s:%d: %s%s%s%s\n", u.file.c_str(), u.line, u.table.c_str(),
+                         u.access.empty() ? "" : " (", u.access.c_str(), u.access.empty() ? "" : ")");
     }
     if (!record.flags.empty()) {
         std::fprintf(out, "\nFlagged nodes:\n");
@@ -194,11 +212,12 @@ void printText(std::FILE* out, const ProgramModel& model, const RunRecord& recor
                          plural(scan->wrappers.size(), "wrapper", "wrappers"), scan->cutValues,
                          plural(scan->cutValues, "text", "texts"));
     }
+    if (baseline != nullptr) std::fprintf(out, "%s\n", baselineLine(*baseline).c_str());
     std::fputs(logSummaryText(record.log).c_str(), out);
 }
 
 void printJson(std::FILE* out, const ProgramModel& model, const RunRecord& record, const RunOutcome& outcome,
-               const scan::ScanSummary* scan) {
+               const scan::ScanSummary* scan, const BaselineMarks* baseline) {
     // Keys in the order a reader expects them, not sorted.
     using json = nlohmann::ordered_json;
     // `line`, when known, is a line within the statement's file (an SQL argument's).
@@ -220,6 +239,8 @@ void printJson(std::FILE* out, const ProgramModel& model, const RunRecord& recor
         if (t.grammar != Grammar::None) entry["grammar"] = grammarName(t.grammar);
         entry["via"] = std::string(seen[i].via);
         if (!seen[i].callee.empty()) entry["callee"] = std::string(seen[i].callee);
+        entry["fingerprint"] = statementFingerprint(model, t.statement);
+        if (baseline != nullptr) entry["baseline"] = baselineStateName(baseline->tables[i]);
         tables.push_back(std::move(entry));
     }
     json parsed = json::array();
@@ -280,6 +301,21 @@ void printJson(std::FILE* out, const ProgramModel& model, const RunRecord& recor
     };
     if (!outcome.badConfig.empty()) document["badConfig"] = outcome.badConfig;
     document["pluginLog"] = logSummaryJson(record.log);
+    if (baseline != nullptr) {
+        json absent = json::array();
+        for (const BaselineUse& u : baseline->absent) {
+            json entry{{"name", u.table}, {"file", u.file}, {"line", u.line}};
+            if (!u.access.empty()) entry["access"] = u.access;
+            entry["fingerprint"] = u.fingerprint;
+            entry["baseline"] = baselineStateName(BaselineState::Absent);
+            absent.push_back(std::move(entry));
+        }
+        document["baseline"] = {{"file", baseline->path},
+                                {"new", baseline->count(BaselineState::New)},
+                                {"unchanged", baseline->count(BaselineState::Unchanged)},
+                                {"absent", std::move(absent)},
+                                {"newTables", baseline->newTables}};
+    }
     if (scan != nullptr) {
         json warnings = json::array();
         for (const scan::ScanWarning& w : scan->warnings)

@@ -15,6 +15,8 @@
 
 namespace scanner {
 
+struct BaselineMarks;
+
 struct RunOutcome {
     int result = 0;                   // execute's result
     std::vector<std::string> faults;  // hand-back faults
@@ -27,9 +29,13 @@ const char* flagMeaning(int flag);
 
 // `scan` is what scanning sources gave; null when the program was models only.
 // `badConfig`, when not empty, ends the summary line.
+// `baseline`, when given, marks each use new or unchanged (text: "[new]" on
+// new ones; JSON: a "baseline" field on each) and lists the absent ones.
+// Every JSON table entry carries its statement's "fingerprint".
 void printText(std::FILE* out, const ProgramModel& model, const RunRecord& record,
-               const scan::ScanSummary* scan = nullptr, const std::string& badConfig = "");
+               const scan::ScanSummary* scan = nullptr, const std::string& badConfig = "",
+               const BaselineMarks* baseline = nullptr);
 void printJson(std::FILE* out, const ProgramModel& model, const RunRecord& record, const RunOutcome& outcome,
-               const scan::ScanSummary* scan = nullptr);
+               const scan::ScanSummary* scan = nullptr, const BaselineMarks* baseline = nullptr);
 
 }  // namespace scanner

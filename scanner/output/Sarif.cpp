@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "scanner/output/Baseline.h"
 #include "scanner/output/Escape.h"
 
 #ifndef VIRODU_VERSION
@@ -111,11 +112,14 @@ public:
     Results(std::FILE* out, const std::filesystem::path& root) : out_(out), root_(root) {}
 
     // `properties` must already hold valid UTF-8.
-    void add(Rule rule, const std::string& message, Place place, std::int32_t column, json properties) {
+    // `baselineState`: SARIF's own word for the result against a baseline; null without one.
+    void add(Rule rule, const std::string& message, Place place, std::int32_t column, json properties,
+             const char* baselineState = nullptr) {
         json result{{"ruleId", kRules[rule].id},
                     {"ruleIndex", static_cast<int>(rule)},
                     {"level", kRules[rule].level},
                     {"message", {{"text", validUtf8(message)}}}};
+        if (baselineState != nullptr) result["baselineState"] = baselineState;
         if (!place.file.empty()) {
             json physical{{"artifactLocation", artifactLocation(place.file, root_)}};
             if (place.line > 0) {
@@ -170,7 +174,9 @@ void printSarif(std::FILE* out, const ReportInput& input) {
     std::fprintf(out, "%s[", frame.substr(0, at).c_str());
 
     Results results(out, input.root);
-    for (const Occurrence& o : occurrences(input.model, input.record)) {
+    const std::vector<Occurrence> uses = occurrences(input.model, input.record);
+    for (std::size_t i = 0; i < uses.size(); ++i) {
+        const Occurrence& o = uses[i];
         const std::string table = validUtf8(o.table);
         const char* access = accessName(o.access);
         json properties{{"table", table}};
@@ -180,8 +186,18 @@ void printSarif(std::FILE* out, const ReportInput& input) {
         properties["via"] = validUtf8(o.via);
         if (!o.callee.empty()) properties["callee"] = validUtf8(o.callee);
         const std::string how = *access ? std::string(" (") + access + ")" : std::string();
-        results.add(kTableRule, "Uses the table '" + table + "'" + how + ".", o.place, o.column, std::move(properties));
+        results.add(kTableRule, "Uses the table '" + table + "'" + how + ".", o.place, o.column, std::move(properties),
+                    input.baseline ? baselineStateName(input.baseline->tables[i]) : nullptr);
     }
+    if (input.baseline != nullptr)
+        for (const BaselineUse& u : input.baseline->absent) {
+            const std::string table = validUtf8(u.table);
+            json properties{{"table", table}};
+            if (!u.access.empty()) properties["access"] = u.access;
+            const std::string how = u.access.empty() ? std::string() : " (" + u.access + ")";
+            results.add(kTableRule, "Used the table '" + table + "'" + how + " in the baseline.",
+                        Place{u.file, u.line}, 0, std::move(properties), baselineStateName(BaselineState::Absent));
+        }
     for (const FlagReport& f : input.record.flags) {
         const char* meaning = flagMeaning(f.flag);
         json properties{{"flag", f.flag}};
