@@ -15,12 +15,29 @@ constexpr std::size_t kProgressSteps = 10;
 
 const char* orEmpty(const char* text) { return text == nullptr ? "(null)" : text; }
 
-// `text` cut for a one-line message: its first characters, line breaks as spaces.
+constexpr unsigned char kFirstPrintable = 0x20;
+constexpr unsigned char kDelete = 0x7F;
+
+// `text` cut for a one-line message: its first characters, line breaks and
+// tabs as spaces, and any other control character as an escape, so that no
+// terminal starts a line or moves the cursor for it.
 std::string shown(std::string_view text) {
-    std::string out = firstCharacters(text);
-    const bool cut = out.size() < text.size();
-    for (char& c : out)
-        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    const std::string first = firstCharacters(text);
+    const bool cut = first.size() < text.size();
+    std::string out;
+    out.reserve(first.size());
+    for (const char c : first) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n' || c == '\r' || c == '\t') {
+            out += ' ';
+        } else if (byte < kFirstPrintable || byte == kDelete) {
+            char escape[sizeof "\\xFF"];
+            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(byte));
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
     return cut ? out + "..." : out;
 }
 

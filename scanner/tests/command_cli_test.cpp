@@ -162,4 +162,13 @@ TEST_F(CommandCli, AProjectFileThatCannotBeReadIsBadUsage) {
     EXPECT_EQ(missing.err, "virodu: none.toml: not a readable file (--project)\n");
 }
 
+// A program's text in the command's own line: no control character reaches the terminal.
+TEST_F(CommandCli, ControlCharactersInAToldTextAreEscaped) {
+    write("src/a.sql", "SELEC \x1b[31mred\x0b\r\nx;\n");
+    const HostRun r = run("src");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "virodu: a.sql:1: statement 1: the SQL does not parse: postgresql: syntax error at or near "
+                     "\"SELEC\"; tolerant: no statement found: SELEC \\x1B[31mred\\x0B  x;\n");
+}
+
 }  // namespace
