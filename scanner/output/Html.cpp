@@ -5,6 +5,7 @@
 
 #include "scanner/output/Baseline.h"
 #include "scanner/output/Escape.h"
+#include "scanner/output/NodeRole.h"
 #include "scanner/output/SvgPicture.h"
 #include "scanner/output/TextCut.h"
 #include "scanner/output/UseGrid.h"
@@ -18,6 +19,12 @@ constexpr const char* kContentSecurityPolicy =
     "default-src 'none'; style-src 'unsafe-inline'; img-src data:; base-uri 'none'; form-action 'none'";
 constexpr const char* kTitle = "virOdu report";
 constexpr std::size_t kMatrixHeaderChars = 32;
+// Beyond this many files one curve per file and table is a hairball (81
+// tables by 22 files already was): the picture draws folders instead, cut to
+// their first kPictureFolderLevels levels, and the matrix lists each
+// folder's files under its name.
+constexpr std::size_t kPictureFilesAtMost = 30;
+constexpr std::size_t kPictureFolderLevels = 2;
 
 constexpr const char* kStyle = R"(
 :root{--ink:#1f2933;--muted:#616e7c;--line:#d9e2ec;--band:#f5f7fa;--read:#2f6fb3;--write:#c4541b;--rw:#7b4fc4;--ddl:#5f6b7a;--other:#9aa5b1}
@@ -63,6 +70,8 @@ table.matrix th.v span{writing-mode:vertical-rl;transform:rotate(180deg);white-s
 table.matrix td.c{text-align:center;padding:2px 4px;min-width:26px;font-size:12px;border-left:1px solid #eef2f6}
 table.matrix td.c.r{background:#dbe8f6}table.matrix td.c.w{background:#f8dccb}table.matrix td.c.rw{background:#e6dcf6}
 table.matrix td.c.d{background:#e4e7eb}table.matrix td.c.u{background:#eef1f4}
+table.matrix tr.folder th{text-align:left;background:#e9eef4;font-family:"DejaVu Sans Mono",Menlo,Consolas,monospace;font-size:12.5px}
+.note{color:var(--muted);margin:0 0 8px}
 footer{padding:16px 32px;color:var(--muted);border-top:1px solid var(--line)}
 )";
 
@@ -158,19 +167,42 @@ void tablesSection(Page& page, const UseGrid& grid) {
     page << "</tbody></table></section>\n";
 }
 
-void pictureSection(Page& page, const UseGrid& grid) {
-    page << "<section id=\"picture\"><h2>Which files use which tables</h2>\n";
+// `folders` is null when the picture draws files.
+void pictureSection(Page& page, const UseGrid& grid, const UseGrid* folders) {
+    page << "<section id=\"picture\"><h2>Which " << (folders ? "folders" : "files") << " use which tables</h2>\n";
     if (grid.files.empty()) {
         page << "<p class=\"empty\">No table was reported.</p></section>\n";
         return;
     }
+    if (folders)
+        page << "<p class=\"note\">" << count(grid.files.size(), "file", "files") << " in "
+             << count(folders->files.size(), "folder", "folders") << " (their first "
+             << std::to_string(kPictureFolderLevels)
+             << " levels); each folder's files are listed under its name in the <a href=\"#matrix\">table by "
+                "file</a> below.</p>\n";
     page << "<div class=\"legend\"><span class=\"r\">read</span><span class=\"w\">write</span>"
             "<span class=\"rw\">read and write</span><span class=\"d\">DDL</span><span class=\"u\">other</span>"
             "</div>\n<div class=\"scroll\">"
-         << svgPicture(grid) << "</div></section>\n";
+         << (folders ? svgPicture(*folders, true) : svgPicture(grid)) << "</div></section>\n";
 }
 
-void matrixSection(Page& page, const UseGrid& grid) {
+void fileRow(Page& page, const UseGrid& grid, std::uint32_t f) {
+    page << "<tr><td class=\"file\">";
+    page.place({grid.files[f], 0});
+    page << "</td>";
+    for (std::uint32_t t = 0; t < grid.tables.size(); ++t) {
+        const auto it = grid.cells.find({f, t});
+        if (it == grid.cells.end()) {
+            page << "<td class=\"c\"></td>";
+            continue;
+        }
+        page << "<td class=\"c " << it->second.mix() << "\">" << std::to_string(it->second.total()) << "</td>";
+    }
+    page << "</tr>\n";
+}
+
+// With `folders`, the files come under their folder's row, in the picture's order of folders.
+void matrixSection(Page& page, const UseGrid& grid, const UseGrid* folders) {
     page << "<section id=\"matrix\"><h2>Tables by file</h2>\n";
     if (grid.files.empty()) {
         page << "<p class=\"empty\">No table was reported.</p></section>\n";
@@ -183,19 +215,17 @@ void matrixSection(Page& page, const UseGrid& grid) {
              << htmlEscape(cutText(validUtf8(t), kMatrixHeaderChars, false)) << "</span></th>";
     }
     page << "</tr></thead><tbody>\n";
-    for (std::uint32_t f = 0; f < grid.files.size(); ++f) {
-        page << "<tr><td class=\"file\">";
-        page.place({grid.files[f], 0});
-        page << "</td>";
-        for (std::uint32_t t = 0; t < grid.tables.size(); ++t) {
-            const auto it = grid.cells.find({f, t});
-            if (it == grid.cells.end()) {
-                page << "<td class=\"c\"></td>";
-                continue;
-            }
-            page << "<td class=\"c " << it->second.mix() << "\">" << std::to_string(it->second.total()) << "</td>";
+    if (!folders) {
+        for (std::uint32_t f = 0; f < grid.files.size(); ++f) fileRow(page, grid, f);
+    } else {
+        for (std::size_t d = 0; d < folders->files.size(); ++d) {
+            page << "<tr class=\"folder\" id=\"" << folderAnchor(d) << "\"><th colspan=\""
+                 << std::to_string(grid.tables.size() + 1) << "\">";
+            page.text(folderLabel(folders->files[d]));
+            page << "</th></tr>\n";
+            for (std::uint32_t f = 0; f < grid.files.size(); ++f)
+                if (folderOf(grid.files[f], kPictureFolderLevels) == folders->files[d]) fileRow(page, grid, f);
         }
-        page << "</tr>\n";
     }
     page << "</tbody></table></div></section>\n";
 }
@@ -242,13 +272,13 @@ void flaggedSection(Page& page, const ReportInput& input) {
         page << "<p class=\"empty\">None.</p></section>\n";
         return;
     }
-    page << "<table><thead><tr><th>Where</th><th class=\"n\">Flag</th><th>Meaning</th><th class=\"n\">Kind</th>"
+    page << "<table><thead><tr><th>Where</th><th class=\"n\">Flag</th><th>Meaning</th><th>Node</th>"
             "<th>Text</th></tr></thead><tbody>\n";
     for (const FlagReport& f : input.record.flags) {
         page << "<tr><td>";
         page.place(placeOf(input.model, f.statement));
         page << "</td><td class=\"n\">" << std::to_string(f.flag) << "</td><td>" << flagMeaning(f.flag)
-             << "</td><td class=\"n\">" << std::to_string(f.kind) << "</td><td><code>";
+             << "</td><td>" << htmlEscape(flaggedNodeWords(input.model, f)) << "</td><td><code>";
         page.text(f.text);
         page << "</code></td></tr>\n";
     }
@@ -336,6 +366,9 @@ void warningsSection(Page& page, const std::vector<OutputWarning>& warnings) {
 void printHtml(std::FILE* out, const ReportInput& input, const std::string& linkBase) {
     const std::vector<Occurrence> all = occurrences(input.model, input.record);
     const UseGrid grid = useGrid(all);
+    UseGrid folderGrid;
+    const bool byFolder = grid.files.size() > kPictureFilesAtMost;
+    if (byFolder) folderGrid = useGrid(all, kPictureFolderLevels);
     Page page(linkBase);
     page << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
          << "<meta http-equiv=\"Content-Security-Policy\" content=\"" << kContentSecurityPolicy << "\">\n"
@@ -343,8 +376,8 @@ void printHtml(std::FILE* out, const ReportInput& input, const std::string& link
          << "<title>" << kTitle << "</title>\n<style>" << kStyle << "</style></head>\n<body>\n";
     header(page, input, grid);
     tablesSection(page, grid);
-    pictureSection(page, grid);
-    matrixSection(page, grid);
+    pictureSection(page, grid, byFolder ? &folderGrid : nullptr);
+    matrixSection(page, grid, byFolder ? &folderGrid : nullptr);
     occurrencesSection(page, all, input.baseline);
     flaggedSection(page, input);
     unparsedSection(page, input);

@@ -43,12 +43,16 @@ std::string usesText(const Uses& u) {
 
 }  // namespace
 
-std::string svgPicture(const UseGrid& grid) {
+std::string folderAnchor(std::size_t row) { return "folder-" + std::to_string(row); }
+
+std::string folderLabel(std::string_view folder) { return folder.empty() ? "./" : std::string(folder) + "/"; }
+
+std::string svgPicture(const UseGrid& grid, bool folders) {
     if (grid.files.empty()) return "";
     std::vector<std::string> fileLabels, tableLabels;
     std::size_t fileWidest = 1, tableWidest = 1;
     for (std::string_view f : grid.files) {
-        fileLabels.push_back(cutText(validUtf8(f), kFileChars, true));
+        fileLabels.push_back(cutText(validUtf8(folders ? folderLabel(f) : std::string(f)), kFileChars, true));
         fileWidest = std::max(fileWidest, codePoints(fileLabels.back()));
     }
     for (std::size_t t = 0; t < grid.tables.size(); ++t) {
@@ -68,11 +72,13 @@ std::string svgPicture(const UseGrid& grid) {
 
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"picture\" role=\"img\" width=\"" +
                       number(width) + "\" height=\"" + number(height) + "\" viewBox=\"0 0 " + number(width) + " " +
-                      number(height) + "\" aria-label=\"Files and the tables they use\">\n";
+                      number(height) + "\" aria-label=\"" + (folders ? "Folders" : "Files") +
+                      " and the tables they use\">\n";
     // Each file's curves go in its group, so that hovering the file lights them up.
     for (std::uint32_t f = 0; f < grid.files.size(); ++f) {
         const double yf = y(f, grid.files.size());
-        svg += "<g class=\"file\"><title>" + htmlEscape(grid.files[f]) + ": " + usesText(grid.fileTotals[f]) +
+        const std::string name = folders ? folderLabel(grid.files[f]) : std::string(grid.files[f]);
+        svg += "<g class=\"file\"><title>" + htmlEscape(name) + ": " + usesText(grid.fileTotals[f]) +
                "</title>\n";
         for (auto it = grid.cells.lower_bound({f, 0}); it != grid.cells.end() && it->first.first == f; ++it) {
             const double yt = y(it->first.second, grid.tables.size());
@@ -81,12 +87,13 @@ std::string svgPicture(const UseGrid& grid) {
             svg += "<path class=\"" + std::string(it->second.mix()) + "\" stroke-width=\"" + number(strokeWidth) +
                    "\" d=\"M" + number(xLeft) + " " + number(yf) + "C" + number(mid) + " " + number(yf) + " " +
                    number(mid) + " " + number(yt) + " " + number(xRight) + " " + number(yt) + "\"><title>" +
-                   htmlEscape(grid.files[f]) + std::string(" ") + kArrow + " " + htmlEscape(grid.tables[it->first.second]) + ": " +
+                   htmlEscape(name) + std::string(" ") + kArrow + " " + htmlEscape(grid.tables[it->first.second]) + ": " +
                    usesText(it->second) + "</title></path>\n";
         }
-        svg += "<circle cx=\"" + number(xLeft) + "\" cy=\"" + number(yf) + "\" r=\"" + number(kDotRadius) +
-               "\"/><text x=\"" + number(xLeft - kLabelGap) + "\" y=\"" + number(yf) +
-               "\" text-anchor=\"end\">" + htmlEscape(fileLabels[f]) + "</text></g>\n";
+        const std::string label = "<text x=\"" + number(xLeft - kLabelGap) + "\" y=\"" + number(yf) +
+                                  "\" text-anchor=\"end\">" + htmlEscape(fileLabels[f]) + "</text>";
+        svg += "<circle cx=\"" + number(xLeft) + "\" cy=\"" + number(yf) + "\" r=\"" + number(kDotRadius) + "\"/>" +
+               (folders ? "<a href=\"#" + folderAnchor(f) + "\">" + label + "</a>" : label) + "</g>\n";
     }
     for (std::uint32_t t = 0; t < grid.tables.size(); ++t) {
         const double yt = y(t, grid.tables.size());

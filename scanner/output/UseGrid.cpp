@@ -46,11 +46,23 @@ const char* Uses::mix() const {
     return "u";
 }
 
-UseGrid useGrid(const std::vector<Occurrence>& occurrences) {
+std::string_view folderOf(std::string_view file, std::size_t folderLevels) {
+    std::size_t end = 0;
+    for (std::size_t level = 0; level < folderLevels; ++level) {
+        const std::size_t slash = file.find('/', level == 0 ? 0 : end + 1);
+        if (slash == std::string_view::npos) break;
+        end = slash;
+    }
+    return file.substr(0, end);
+}
+
+UseGrid useGrid(const std::vector<Occurrence>& occurrences, std::size_t folderLevels) {
+    // A folder is a prefix of its files' names, so the grid can point into them too.
+    auto rowOf = [&](std::string_view file) { return folderLevels == 0 ? file : folderOf(file, folderLevels); };
     Names files, tables;
     for (const Occurrence& o : occurrences) {
         if (o.place.file.empty()) continue;
-        files.add(o.place.file);
+        files.add(rowOf(o.place.file));
         tables.add(o.table);
     }
     files.seal();
@@ -60,7 +72,7 @@ UseGrid useGrid(const std::vector<Occurrence>& occurrences) {
     std::map<std::pair<std::uint32_t, std::uint32_t>, Uses> byName;
     for (const Occurrence& o : occurrences) {
         if (o.place.file.empty()) continue;
-        byName[{files.index[o.place.file], tables.index[o.table]}].add(o.access);
+        byName[{files.index[rowOf(o.place.file)], tables.index[o.table]}].add(o.access);
     }
     std::vector<BipartiteEdge> edges;
     edges.reserve(byName.size());

@@ -34,7 +34,13 @@ struct UseGrid {
     std::size_t crossings = 0;                                      // of the picture's edges
 };
 
-// Occurrences outside any file are left out.
-UseGrid useGrid(const std::vector<Occurrence>& occurrences);
+// Occurrences outside any file are left out. With `folderLevels` above 0
+// the grid's "files" are folders instead: each file's folder cut to its
+// first `folderLevels` levels ("src/main" for src/main/java/A.java), "" for
+// the files at the top.
+UseGrid useGrid(const std::vector<Occurrence>& occurrences, std::size_t folderLevels = 0);
+
+// The folder that `file` counts under in a grid of `folderLevels` levels.
+std::string_view folderOf(std::string_view file, std::size_t folderLevels);
 
 }  // namespace scanner

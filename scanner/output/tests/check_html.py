@@ -3,8 +3,10 @@
 rendered DOM must show the tables with the counts of the same run's CSV, the
 matrix and the picture; and a page of hostile names (<script>, attribute
 breakers, bytes that are not UTF-8), which must show them as text, keep its
-title and create no script, no image and no event handler. Screenshots of
-both go to WORKDIR for a person to look at.
+title and create no script, no image and no event handler; and a page of
+100 files by 100 tables, whose picture must draw folders, each a link to its
+files in the matrix. Screenshots of all three go to WORKDIR for a person to
+look at.
 
 usage: check_html.py CHROMIUM FIXTURE HOST MODEL WORKDIR"""
 import collections
@@ -182,10 +184,63 @@ def check_hostile(binary, fixture, workdir):
     return failures
 
 
+SCALE_FILES = 100
+SCALE_TABLES = 100
+SCALE_FOLDER_LEVELS = 2  # the picture's folders beyond 30 files
+
+
+def scale_args():
+    """Each file uses three tables; ten folders of ten files, two levels deep."""
+    args = []
+    for f in range(SCALE_FILES):
+        for t in (f, (f + 1) % SCALE_TABLES, (f * 7 + 3) % SCALE_TABLES):
+            args += [f"svc{f // 10}/pkg/File{f}.py", "execute", f"schema.table_{t:03}"]
+    return args
+
+
+def check_scale(binary, fixture, workdir):
+    page = os.path.join(workdir, "scale.html")
+    with open(page, "wb") as f:
+        subprocess.run([fixture, "html", *scale_args()], check=True, stdout=f)
+    dom = render(binary, page, os.path.join(workdir, "scale.png"))
+    failures = safety(dom, "scale")
+    rows = list(csv.reader(io.StringIO(subprocess.run([fixture, "csv", *scale_args()], check=True,
+                                                      capture_output=True).stdout.decode("utf-8"), newline="")))[1:]
+    cells = collections.Counter((r[0], r[3]) for r in rows)
+    folder_of = {file: "/".join(file.split("/")[:SCALE_FOLDER_LEVELS]) + "/" for file, _ in cells}
+    folder_pairs = {(folder_of[file], table) for file, table in cells}
+    folders = set(folder_of.values())
+    if len(dom.rows["tables"]) - 1 != SCALE_TABLES:
+        failures.append(f"scale: {len(dom.rows['tables']) - 1} tables listed for {SCALE_TABLES}")
+    if sorted(dom.svg_texts[:len(folders)]) != sorted(folders) or len(dom.svg_texts) != len(folders) + SCALE_TABLES:
+        failures.append(f"scale: picture labels {dom.svg_texts[:len(folders) + 2]}... for the folders {sorted(folders)}")
+    curves = sum(1 for t, a in dom.elements if t == "path")
+    if curves != len(folder_pairs):
+        failures.append(f"scale: {curves} curves for {len(folder_pairs)} folder and table pairs")
+    links = {a["href"][1:] for t, a in dom.elements if t == "a" and a.get("href", "").startswith("#folder-")}
+    anchors = {a["id"] for t, a in dom.elements if t == "tr" and a.get("id", "").startswith("folder-")}
+    if len(links) != len(folders) or links != anchors:
+        failures.append(f"scale: folder links {sorted(links)} and matrix rows {sorted(anchors)}")
+    header, *body = dom.rows["matrix"]
+    shown, folder, misplaced = {}, None, []
+    for r in body:
+        if len(r) == 1:
+            folder = r[0]
+            continue
+        if folder_of.get(r[0]) != folder:
+            misplaced.append((r[0], folder))
+        shown.update({(r[0], t): int(v) for t, v in zip(header[1:], r[1:]) if v})
+    if shown != dict(cells) or misplaced:
+        failures.append(f"scale: matrix cells differ ({len(shown)} for {len(cells)}) or files outside their folder "
+                        f"{misplaced[:5]}")
+    return failures
+
+
 def main():
     binary, fixture, host, model, workdir = sys.argv[1:6]
     os.makedirs(workdir, exist_ok=True)
-    failures = check_example(binary, host, model, workdir) + check_hostile(binary, fixture, workdir)
+    failures = (check_example(binary, host, model, workdir) + check_hostile(binary, fixture, workdir) +
+                check_scale(binary, fixture, workdir))
     for f in failures:
         print("FAIL:", f)
     print(f"screenshots in {workdir}")

@@ -254,35 +254,68 @@ std::map<std::string, std::vector<double>> labelRows(const std::string& page) {
     return rows;
 }
 
-TEST(HtmlPage, AHundredFilesAndFiftyTablesKeepTheirLabelsApart) {
-    RecordBuilder b;
-    std::mt19937 random(7);
-    for (int f = 0; f < 100; ++f) {
-        const std::string file = "src/module" + std::to_string(f / 10) + "/File" + std::to_string(f) + ".java";
-        const std::uint32_t s = b.code(file, 10, {call("query", {literal("SELECT 1")})});
-        // Mostly the module's own five tables, now and then a shared one.
-        for (int k = 0; k < 3; ++k)
-            b.table(s, "schema" + std::to_string(f / 10) + ".t" + std::to_string((f / 10) * 5 + random() % 5),
-                    random() % 2 ? Access::Read : Access::Write);
-        if (f % 7 == 0) b.table(s, "shared.audit_log", Access::Write);
+// Beyond 30 files the picture draws folders (two levels), each a link to its
+// files in the matrix; a page of fewer files draws them one by one.
+TEST(HtmlPage, AHundredFilesAreDrawnByFolderWithTheirLabelsApart) {
+    const auto page = [](int files) {
+        RecordBuilder b;
+        std::mt19937 random(7);
+        for (int f = 0; f < files; ++f) {
+            // Two folder levels below src, so that the picture's folders are src/moduleN.
+            const std::string file =
+                "src/module" + std::to_string(f / 10) + "/pkg/File" + std::to_string(f) + ".java";
+            const std::uint32_t s = b.code(file, 10, {call("query", {literal("SELECT 1")})});
+            // Mostly the module's own five tables, now and then a shared one.
+            for (int k = 0; k < 3; ++k)
+                b.table(s, "schema" + std::to_string(f / 10) + ".t" + std::to_string((f / 10) * 5 + random() % 5),
+                        random() % 2 ? Access::Read : Access::Write);
+            if (f % 7 == 0) b.table(s, "shared.audit_log", Access::Write);
+        }
+        const RunOutcome outcome;
+        const std::vector<OutputWarning> none;
+        const ReportInput input{b.model, b.record, outcome, none, "/scan"};
+        return printed([&](std::FILE* out) { printHtml(out, input, ""); });
+    };
+    const struct {
+        int files;
+        std::size_t leftLabels;  // folders, or files
+        std::size_t tables;
+    } cases[] = {{100, 10, 51}, {30, 30, 16}};
+    for (const auto& c : cases) {
+        const std::string html = page(c.files);
+        const auto rows = labelRows(html);
+        ASSERT_EQ(rows.size(), 2u) << c.files;  // a column of file or folder labels and one of table labels
+        std::size_t labels = 0;
+        for (auto [x, ys] : rows) {
+            std::sort(ys.begin(), ys.end());
+            labels += ys.size();
+            for (std::size_t i = 1; i < ys.size(); ++i) EXPECT_GE(ys[i] - ys[i - 1], 14.0) << "column at x=" << x;
+        }
+        EXPECT_EQ(labels, c.leftLabels + c.tables) << c.files;
+        std::smatch height;
+        ASSERT_TRUE(std::regex_search(html, height, std::regex("<svg[^>]* height=\"([0-9.]+)\""))) << c.files;
+        EXPECT_GE(std::stod(height[1]), std::max(c.leftLabels, c.tables) * 14.0) << c.files;
+        const bool folders = c.leftLabels < static_cast<std::size_t>(c.files);
+        EXPECT_EQ(html.find("<tr class=\"folder\"") != std::string::npos, folders) << c.files;
     }
-    const RunOutcome outcome;
-    const std::vector<OutputWarning> none;
-    const ReportInput input{b.model, b.record, outcome, none, "/scan"};
-    const std::string page = printed([&](std::FILE* out) { printHtml(out, input, ""); });
 
-    const auto rows = labelRows(page);
-    ASSERT_EQ(rows.size(), 2u);  // a column of file labels and one of table labels
-    std::size_t labels = 0;
-    for (auto [x, ys] : rows) {
-        std::sort(ys.begin(), ys.end());
-        labels += ys.size();
-        for (std::size_t i = 1; i < ys.size(); ++i) EXPECT_GE(ys[i] - ys[i - 1], 14.0) << "column at x=" << x;
+    // Each folder's link leads to its row in the matrix, and its ten files follow it there.
+    const std::string html = page(100);
+    for (int m = 0; m < 10; ++m) {
+        const std::string folder = "src/module" + std::to_string(m) + "/";
+        const std::regex link("<a href=\"#(folder-[0-9]+)\"><text [^>]*>" + folder + "</text></a>");
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(html, found, link)) << folder;
+        const std::size_t row = html.find("<tr class=\"folder\" id=\"" + found[1].str() + "\"><th colspan=\"52\">" +
+                                          folder + "</th></tr>");
+        ASSERT_NE(row, std::string::npos) << folder;
+        const std::size_t next = std::min(html.find("<tr class=\"folder\"", row + 1), html.find("</tbody>", row));
+        const std::string rows = html.substr(row, next - row);
+        std::size_t files = 0;
+        for (std::size_t at = rows.find(folder + "pkg/File"); at != std::string::npos; at = rows.find(folder + "pkg/File", at + 1))
+            ++files;
+        EXPECT_EQ(files, 2u * 10u) << folder;  // each file's link holds its name twice: href and text
     }
-    EXPECT_EQ(labels, 100u + 51u);
-    std::smatch height;
-    ASSERT_TRUE(std::regex_search(page, height, std::regex("<svg[^>]* height=\"([0-9.]+)\"")));
-    EXPECT_GE(std::stod(height[1]), 100 * 14.0);
 }
 
 TEST(HtmlPage, LinksReachTheSourcesFromWhereThePageIs) {
