@@ -79,6 +79,12 @@ bool aloneOnLine(std::string_view sql, const Token& token) {
     return true;
 }
 
+bool firstOnLine(std::string_view sql, const Token& token) {
+    for (std::size_t b = token.offset; b > 0 && sql[b - 1] != '\n'; --b)
+        if (!std::isspace(static_cast<unsigned char>(sql[b - 1]))) return false;
+    return true;
+}
+
 // The ';'-delimited part of a script (no DELIMITER line in it), at `base`.
 void splitRegion(std::string_view sql, std::size_t base, std::vector<StatementSpan>& out) {
     const std::vector<Token> t = significant(sql);
@@ -99,6 +105,13 @@ void splitRegion(std::string_view sql, std::size_t base, std::vector<StatementSp
     for (std::size_t i = 0; i < t.size(); ++i) {
         const Token& k = t[i];
         if ((is(k, "GO") || isPunct(k, '/')) && aloneOnLine(sql, k)) {
+            std::size_t next = k.offset + k.text.size();
+            while (next < sql.size() && sql[next] != '\n') ++next;
+            cut(k.offset, next);
+            continue;
+        }
+        if (isPunct(k, '\\') && firstOnLine(sql, k)) {
+            // A psql meta-command (\echo ..., \set ...) runs to the line's end and is no SQL.
             std::size_t next = k.offset + k.text.size();
             while (next < sql.size() && sql[next] != '\n') ++next;
             cut(k.offset, next);

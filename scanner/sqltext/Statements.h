@@ -1,8 +1,9 @@
 // The statements of a script in any dialect: split on ';' outside quotes,
 // comments and the blocks of triggers, routines and anonymous blocks
 // (BEGIN ... END, CASE ... END, an Oracle package's AS ... END), on SQL
-// Server's GO and Oracle's / alone on a line, and on the delimiter that a
-// MySQL DELIMITER line sets. Used for .sql files and for texts that hold
+// Server's GO and Oracle's / alone on a line, on psql's meta-commands
+// (a line that starts with \, which is left out), and on the delimiter that
+// a MySQL DELIMITER line sets. Used for .sql files and for texts that hold
 // several statements. Stateless.
 //
 // Not handled: a routine of SQL Server written with no BEGIN whose

@@ -158,6 +158,8 @@ TEST(SqlRoutines, ScriptsSplitAroundBlocksAndSeparators) {
         {"MySQL DELIMITER",
          "DELIMITER $$\nDROP PROCEDURE IF EXISTS p;\nCREATE PROCEDURE p() BEGIN SELECT 1; END$$\nDELIMITER ;\nSELECT 4;",
          {"DROP PROCEDURE IF EXISTS p", "CREATE PROCEDURE p() BEGIN SELECT 1; END", "SELECT 4"}},
+        {"psql meta-commands", "\\echo Use \"CREATE EXTENSION x\" to load this file. \\quit\nREVOKE ALL ON t FROM PUBLIC;\n"
+         "SELECT 1 \\gset\n", {"REVOKE ALL ON t FROM PUBLIC", "SELECT 1 \\gset"}},
         {"MySQL # comments", "# a; comment\nSELECT 1; # another;\nSELECT #x FROM #t;", {"# a; comment\nSELECT 1", "# another;\nSELECT #x FROM #t"}},
         {"CASE ... END inside a trigger",
          "CREATE TRIGGER t BEFORE INSERT ON a BEGIN SELECT CASE WHEN 1 THEN 2 END; END;SELECT 5",
