@@ -233,7 +233,8 @@ std::int32_t JavaFileReader::textCall(TSNode object, std::string_view method, st
         (method == "of" || method == "asList" || method == "singletonList" || method == "singleton"))
         return withType(listSym(SymKind::kOp, op::kList, args));
     if (receiver == kNoSym) return kNoSym;
-    const Sym& r = unit_.syms[static_cast<std::size_t>(receiver)];
+    // A copy: the symbols made below may move the table.
+    const Sym r = unit_.syms[static_cast<std::size_t>(receiver)];
     // A string builder's text: the receiver is one, or a local that holds one.
     std::int32_t builderLocal = kNoSym;
     bool isBuilder = false;

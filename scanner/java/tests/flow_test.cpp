@@ -193,6 +193,32 @@ TEST(JavaFlow, MutuallyRecursiveWrappersTerminate) {
     EXPECT_EQ(run.wrappers.size(), 2u);
 }
 
+TEST(JavaFlow, CollectionsGrownManyTimesKeepTheirTexts) {
+    // Each add makes symbols of its own as it is read, so that some of them
+    // move the symbol table while the call's receiver is still in use (a use
+    // after free that fuzzing found). Files that start with 0 to 15 other
+    // statements and then add in three shapes put the moves on every step.
+    const char* const shapes[] = {"\"DROP TABLE t0\"", "\"DROP TABLE \" + \"t1\"", "\"DROP \" + \"TABLE \" + \"t2\""};
+    std::vector<std::string> files;
+    for (int lead = 0; lead < 16; ++lead) {
+        std::string text = kHead + "class A" + std::to_string(lead) + " { List<String> parts = new ArrayList<>();\n"
+                           " void m(Statement s, String x) { List<String> local = new ArrayList<>();\n";
+        for (int i = 0; i < lead; ++i) text += " x = x + \"y\";";
+        text += "\n";
+        for (int i = 0; i < 40; ++i) text += "  parts.add(" + std::string(shapes[i % 3]) + "); local.add(" + shapes[i % 3] + ");\n";
+        text += "  for (String p : parts) s.execute(p);\n  for (String l : local) s.execute(l); } }";
+        files.push_back(text);
+    }
+    Scanned run = scan(files);
+    for (FileModel& model : run.models) {
+        Scanned one;
+        one.models.push_back(std::move(model));
+        const std::vector<std::string> got = texts(one);
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[1], "execute@47: DROP TABLE t1 | DROP TABLE t2 | DROP TABLE t0");
+    }
+}
+
 TEST(JavaFlow, UnknownTextsAndBounds) {
     // A parameter with no caller is no known text: the argument keeps its source.
     EXPECT_EQ(texts(scan({kHead + "class A { void m(Statement s, String sql) { s.execute(sql); } }"})),
