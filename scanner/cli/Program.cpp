@@ -12,6 +12,7 @@
 #include "scanner/scan/Languages.h"
 #include "scanner/scan/ModelBuild.h"
 #include "scanner/scan/NameRoots.h"
+#include "scanner/scan/SourceRead.h"
 #include "scanner/scan/Walk.h"
 
 namespace fs = std::filesystem;
@@ -72,7 +73,7 @@ std::string buildProgram(const Settings& settings, const std::string& config, Pr
             std::vector<scan::ScanWarning> warnings;
             const std::size_t before = files.size();
             scan::walkTree(path, wanted, settings.select, files, warnings, scan.leftOut);
-            if (files.size() == before) warnings.push_back({path, 0, "no source files found"});
+            if (files.size() == before) warnings.push_back({scan::shownName(path), 0, "no source files found"});
             for (scan::ScanWarning& w : warnings) {
                 std::fprintf(stderr, "%s\n", scan::formatWarning(w).c_str());
                 scan.warnings.push_back(std::move(w));
@@ -83,9 +84,9 @@ std::string buildProgram(const Settings& settings, const std::string& config, Pr
         } else {
             scanned = true;
             // A file PATH is shown from the working folder, where its names also start by default.
-            const std::string shown = fs::path(path).lexically_normal().generic_string();
+            const std::string written = fs::path(path).lexically_normal().generic_string();
             const fs::path real = fs::canonical(path, ec);
-            files.push_back({path, shown, ec ? std::string() : fileNames.namedAs(real, shown)});
+            files.push_back({path, scan::shownName(written), ec ? std::string() : fileNames.namedAs(real, written)});
         }
     }
     // A file reached through two PATHs (a folder and a file in it, or the same

@@ -17,6 +17,37 @@ struct FileCloser {
 
 }  // namespace
 
+std::string shownName(std::string_view name) {
+    constexpr unsigned char kFirstPrintable = 0x20;
+    constexpr unsigned char kDelete = 0x7F;
+    constexpr unsigned char kFirstNonAscii = 0x80;
+    constexpr std::size_t kLongestSequence = 4;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    std::size_t i = 0;
+    while (i < name.size()) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c >= kFirstNonAscii) {
+            // The shortest run from here that is valid UTF-8 is one character.
+            std::size_t length = 2;
+            while (length <= kLongestSequence && i + length <= name.size() && firstInvalidUtf8(name.substr(i, length)))
+                ++length;
+            if (length <= kLongestSequence && i + length <= name.size()) {
+                out.append(name.substr(i, length));
+                i += length;
+                continue;
+            }
+        }
+        if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else if (c < kFirstPrintable || c == kDelete || c >= kFirstNonAscii) out += std::string("\\x") + kHex[c >> 4] + kHex[c & 0xF];
+        else out += static_cast<char>(c);
+        ++i;
+    }
+    return out;
+}
+
 std::optional<std::size_t> firstInvalidUtf8(std::string_view text) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();

@@ -26,6 +26,12 @@ struct ReadFailure {
 // large or not valid UTF-8.
 std::optional<std::string> readSource(const std::filesystem::path& path, ReadFailure& failure);
 
+// A file or folder name as every report shows it: a name may hold any byte
+// but '/' and NUL, so line breaks, tabs and other control bytes are written
+// as \n, \r, \t or \xNN, and so is each byte that is not part of valid
+// UTF-8; everything else, backslashes included, stays as it is.
+std::string shownName(std::string_view name);
+
 // The offset of the first byte that breaks UTF-8 (overlong forms, surrogates
 // and code points above U+10FFFF included), or nullopt when `text` is valid.
 std::optional<std::size_t> firstInvalidUtf8(std::string_view text);

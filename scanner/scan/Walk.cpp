@@ -7,6 +7,8 @@
 #include <unordered_set>
 #include <string>
 
+#include "scanner/scan/SourceRead.h"
+
 namespace scanner::scan {
 namespace fs = std::filesystem;
 namespace {
@@ -99,7 +101,7 @@ private:
                     continue;
                 }
                 if (!seen_.insert(target.native()).second) continue;
-                files_.push_back(SourcePath{entry.path(), child, names_->namedAs(target, child)});
+                files_.push_back(SourcePath{entry.path(), shownName(child), names_->namedAs(target, child)});
             }
         }
         selection_->leave(shown);
@@ -123,7 +125,7 @@ private:
     }
 
     void warn(const std::string& file, std::string message) {
-        warnings_.push_back(ScanWarning{file, 0, std::move(message)});
+        warnings_.push_back(ScanWarning{shownName(file), 0, std::move(message)});
     }
 
     const ExtensionFilter& wanted_;
