@@ -301,6 +301,12 @@ std::string firstPass(std::string_view sql) {
         } else if (is(t, "LOCK") && is(r.at(s + 1), "IN") && is(r.at(s + 2), "SHARE") && is(r.at(s + 3), "MODE")) {
             r.replace(s, s + 4, "");
             s += 4;
+        } else if (is(t, "REGEXP") || is(t, "RLIKE")) {
+            r.replace(s, s + 1, "LIKE");
+            ++s;
+        } else if (is(t, "MERGE") && s == 0 && !is(r.at(s + 1), "INTO")) {
+            r.replace(s, s + 1, "MERGE INTO");
+            ++s;
         } else if ((is(t, "LIMIT") || is(t, "OFFSET") || (isPunct(t, ',') && s > 1 && is(r.at(s - 2), "LIMIT"))) &&
                    r.at(s + 1).kind == Kind::Word && !is(r.at(s + 1), "ALL")) {
             // A MySQL routine's LIMIT v, 1: the count is a variable, which names no table.

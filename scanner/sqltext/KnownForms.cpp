@@ -172,13 +172,84 @@ std::optional<KnownForm> declare(const Words& w, std::string_view sql) {
     return form;
 }
 
+// The names of a list from token `i`: a, b [alias] [READ|WRITE ...], ...
+std::vector<SqlTable> nameList(const Words& w, std::size_t i, Access access) {
+    std::vector<SqlTable> out;
+    while (i < w.size()) {
+        std::size_t next = i;
+        std::string name = w.name(i, &next);
+        if (next == i) break;
+        if (!name.empty()) out.push_back(SqlTable{std::move(name), access});
+        i = w.find(next, [](const Token& t) { return isPunct(t, ','); });
+        if (i >= w.size()) break;
+        ++i;
+    }
+    return out;
+}
+
+// MySQL's table statements: LOCK TABLES, ANALYZE/CHECK/OPTIMIZE/REPAIR
+// TABLE, CREATE TABLE a LIKE b, LOAD DATA ... INTO TABLE t, RENAME TABLE.
+std::optional<KnownForm> mysqlTables(const Words& w) {
+    KnownForm form;
+    if (is(w[0], "LOCK") && (is(w[1], "TABLES") || is(w[1], "TABLE"))) {
+        form.tables = nameList(w, 2, Access::Read);
+        return form;
+    }
+    if ((is(w[0], "ANALYZE") || is(w[0], "CHECK") || is(w[0], "OPTIMIZE") || is(w[0], "REPAIR") ||
+         is(w[0], "CHECKSUM")) &&
+        (is(w[1], "TABLE") || is(w[2], "TABLE"))) {
+        form.tables = nameList(w, is(w[1], "TABLE") ? 2 : 3, Access::Read);
+        return form;
+    }
+    if (is(w[0], "RENAME") && is(w[1], "TABLE")) {
+        // RENAME TABLE a TO b, c TO d: the tables renamed, as ALTER TABLE a RENAME TO b names a.
+        for (std::size_t i = 2; i < w.size();) {
+            std::size_t next = i;
+            std::string name = w.name(i, &next);
+            if (next == i) break;
+            if (!name.empty()) form.tables.push_back(SqlTable{std::move(name), Access::Ddl});
+            i = w.find(next, [](const Token& t) { return isPunct(t, ','); }) + 1;
+        }
+        return form;
+    }
+    if (is(w[0], "LOAD") && (is(w[1], "DATA") || is(w[1], "XML"))) {
+        const std::size_t table = w.find(2, [](const Token& t) { return is(t, "TABLE"); });
+        std::size_t next = 0;
+        std::string name = table < w.size() ? w.name(table + 1, &next) : std::string();
+        if (!name.empty()) form.tables.push_back(SqlTable{std::move(name), Access::Write});
+        return form;
+    }
+    if (is(w[0], "CREATE")) {
+        const std::size_t table = w.find(1, [](const Token& t) { return is(t, "TABLE"); });
+        if (table >= w.size() || table > 3) return std::nullopt;
+        std::size_t at = table + 1;
+        if (is(w[at], "IF") && is(w[at + 1], "NOT") && is(w[at + 2], "EXISTS")) at += 3;
+        std::size_t next = 0;
+        std::string name = w.name(at, &next);
+        const bool paren = isPunct(w[next], '(');
+        if (name.empty() || !is(w[next + (paren ? 1 : 0)], "LIKE")) return std::nullopt;
+        std::size_t after = 0;
+        std::string like = w.name(next + (paren ? 2 : 1), &after);
+        form.tables.push_back(SqlTable{std::move(name), Access::Ddl});
+        if (!like.empty()) form.tables.push_back(SqlTable{std::move(like), Access::Read});
+        return form;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+bool readsBeforeGrammars(std::string_view sql) {
+    const Words w(sql);
+    return is(w[0], "RENAME") && is(w[1], "TABLE");
+}
 
 std::optional<KnownForm> readKnownForm(std::string_view sql) {
     const Words w(sql);
     if (w.size() == 0 || w[0].kind != Kind::Word) return std::nullopt;
     const Token& first = w[0];
     if (isOneOf(first, kNoTableWords)) return KnownForm{};
+    if (std::optional<KnownForm> form = mysqlTables(w)) return form;
     if (is(first, "GRANT") || is(first, "REVOKE") || is(first, "DENY")) return grant(w);
     if (is(first, "PRAGMA")) return pragma(w);
     if (is(first, "SHOW") || is(first, "DESCRIBE") || is(first, "DESC")) {

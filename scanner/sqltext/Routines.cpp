@@ -403,7 +403,10 @@ StringBody stringBody(const Token& s) {
 std::optional<Routine> readRoutine(std::string_view sql) {
     const std::string_view first = firstWord(sql);
     const bool create = same(first, "CREATE") || same(first, "ALTER");
-    if (!create && !same(first, "BEGIN") && !same(first, "DECLARE") && !same(first, "DO")) return std::nullopt;
+    // SQL Server's IF and WHILE run statements of a batch outside any routine.
+    const bool control = same(first, "IF") || same(first, "WHILE");
+    if (!create && !control && !same(first, "BEGIN") && !same(first, "DECLARE") && !same(first, "DO"))
+        return std::nullopt;
     const Tokens t = significant(sql);
     const bool tsql = usesAtVariables(t);
     Routine routine;
@@ -422,7 +425,7 @@ std::optional<Routine> readRoutine(std::string_view sql) {
         if (same(first, "BEGIN") && !blockBegin(t, 0)) return std::nullopt;
         if (same(first, "DECLARE") && t[1].text.substr(0, 1) == "@") return std::nullopt;
         routine.headerEnd = 0;
-        routine.body = BodyReader(sql, 0, false, tsql).read();
+        routine.body = BodyReader(sql, 0, false, tsql || control).read();
         return routine;
     }
     // CREATE [OR REPLACE] ... TRIGGER | FUNCTION | PROCEDURE | PACKAGE [BODY]

@@ -96,7 +96,7 @@ SqlReading readText(std::string_view sql) {
         readAll(body, reading, "a statement of the body");
         return reading;
     }
-    SqlReading reading = readByGrammars(sql);
+    SqlReading reading = readsBeforeGrammars(sql) ? SqlReading{} : readByGrammars(sql);
     if (reading.grammar != Grammar::None) return reading;
     // Several statements, one of which the grammars refuse: each on its own.
     std::vector<std::string_view> statements;

@@ -94,6 +94,8 @@ const Case kRoutines[] = {
      "CREATE TRIGGER trg ON dbo.orders AFTER INSERT AS BEGIN TRY INSERT INTO audit SELECT * FROM inserted "
      "END TRY BEGIN CATCH THROW; END CATCH",
      "dbo.orders:ddl audit:write"},
+    {"SQL Server", "IF NOT EXISTS (SELECT * FROM sys.objects WHERE name = 'x') CREATE TABLE x (id INT)",
+     "sys.objects:read x:ddl"},
     {"SQL Server",
      "CREATE PROCEDURE p AS DECLARE @n INT SELECT @n = count(*) FROM f SELECT * INTO #copy FROM g",
      "f:read #copy:write g:read"},

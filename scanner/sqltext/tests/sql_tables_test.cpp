@@ -142,6 +142,10 @@ const DialectCase kDialectCases[] = {
     {"HSQLDB", "DROP TABLE public.owners IF EXISTS CASCADE", "public.owners:ddl"},
     {"SQLite", "UPDATE OR IGNORE tags SET name = ? WHERE id = ?", "tags:write"},
     {"MySQL", "SELECT id FROM acct WHERE id > v_a ORDER BY id LIMIT v_batch, 1 # a routine's variables", "acct:read"},
+    {"MySQL", "SELECT * FROM t WHERE x REGEXP ? OR y RLIKE ?", "t:read"},
+    {"SQL Server", "MERGE [dbo].[t] WITH (HOLDLOCK) AS d USING (SELECT @k AS k) AS s ON d.k = s.k "
+                   "WHEN NOT MATCHED THEN INSERT (k) VALUES (@k);",
+     "dbo.t:write"},
     {"SQL Server", "ALTER TABLE t ALTER COLUMN c NVARCHAR(MAX) NULL", "t:ddl"},
     {"SQL Server", "ALTER TABLE [dbo].[s] ALTER COLUMN [ip] [varchar] (40) COLLATE Latin1_General_CI_AI NOT NULL",
      "dbo.s:ddl"},
@@ -275,6 +279,11 @@ const AccessCase kKnownFormCases[] = {
     {"DECLARE @total INT", Grammar::Keywords, ""},
     {"DECLARE @t TABLE (id INT)", Grammar::Keywords, ""},
     {"DECLARE c CURSOR FAST_FORWARD FOR SELECT id FROM queue", Grammar::Keywords, "queue:read"},
+    {"LOCK TABLES `t` WRITE, `u` AS x READ", Grammar::Keywords, "t:read u:read"},
+    {"ANALYZE TABLE `t`, s.u", Grammar::Keywords, "t:read s.u:read"},
+    {"CREATE TABLE IF NOT EXISTS t2 LIKE t1", Grammar::Keywords, "t2:ddl t1:read"},
+    {"LOAD DATA LOCAL INFILE 'rows.csv' REPLACE INTO TABLE t FIELDS TERMINATED BY ','", Grammar::Keywords, "t:write"},
+    {"RENAME TABLE a TO b, c TO d", Grammar::Keywords, "a:ddl c:ddl"},
     {"SET @OLD_SQL_MODE=@@SQL_MODE; USE shop; CREATE TABLE `shop`.`order-item` (id INT) ENGINE=InnoDB",
      Grammar::Keywords, "shop.order-item:ddl"},
 };
