@@ -34,7 +34,9 @@ protected:
     }
     // One table per file, named for it, so that the report shows which files were read.
     void sql(const std::string& name, const std::string& table) { write(name, "SELECT * FROM " + table + ";\n"); }
-    bool gitInit() { return std::system(("git init -q '" + (dir_ / "tree").string() + "'").c_str()) == 0; }
+    bool gitInit() {
+        return std::system(("git init -q '" + (dir_ / "tree").string() + "' >/dev/null 2>&1").c_str()) == 0;
+    }
 
     HostRun run(const std::string& args) { return scanner::testing::runHost(VIRODU_HOST_PATH, args, dir_, dir_); }
 
