@@ -31,7 +31,7 @@ ExprId Flow::add(Op op, std::int32_t a, std::int32_t b, const std::vector<ExprId
 }
 
 ExprId Flow::text(std::string_view known) {
-    strings_.emplace_back(known);
+    keepString(known);
     Expr e{Op::kText, 0, 0, static_cast<std::uint32_t>(strings_.size() - 1), 0};
     exprs_.push_back(e);
     return static_cast<ExprId>(exprs_.size() - 1);
@@ -61,7 +61,7 @@ ExprId Flow::braces(ExprId format, const std::vector<ExprId>& positional,
     kids.insert(kids.end(), positional.begin(), positional.end());
     const auto firstName = static_cast<std::int32_t>(strings_.size());
     for (const auto& [name, value] : named) {
-        strings_.push_back(name);
+        keepString(name);
         kids.push_back(value);
     }
     return add(Op::kBraces, firstName, static_cast<std::int32_t>(positional.size()), kids);
@@ -71,14 +71,14 @@ ExprId Flow::named(ExprId format, const std::vector<std::pair<std::string, ExprI
     std::vector<ExprId> kids{format};
     const auto firstName = static_cast<std::int32_t>(strings_.size());
     for (const auto& [name, value] : arguments) {
-        strings_.push_back(name);
+        keepString(name);
         kids.push_back(value);
     }
     return add(Op::kNamed, firstName, 0, kids);
 }
 
 ExprId Flow::split(ExprId text, std::string_view separator) {
-    strings_.emplace_back(separator);
+    keepString(separator);
     Expr e{Op::kSplit, text, static_cast<std::int32_t>(strings_.size() - 1), 0, 0};
     exprs_.push_back(e);
     return static_cast<ExprId>(exprs_.size() - 1);
@@ -190,7 +190,7 @@ void Flow::collect(ExprId collection, const Frame& frame, std::vector<std::vecto
         return;
     }
     case Op::kSplit:
-        lists.push_back(values::split(eval(e.a, frame), strings_[e.b]));
+        lists.push_back(values::split(eval(e.a, frame), string(e.b)));
         return;
     default:
         lists.push_back({eval(collection, frame)});
@@ -216,7 +216,7 @@ Value Flow::compute(ExprId expr, const Frame& frame) const {
     auto kid = [&](std::uint32_t i) { return eval(kids_[e.first + i], frame); };
     switch (e.op) {
     case Op::kText:
-        return Value::text(strings_[e.first]);
+        return Value::text(string(e.first));
     case Op::kUnknown:
         return Value();
     case Op::kHole:
@@ -250,7 +250,7 @@ Value Flow::compute(ExprId expr, const Frame& frame) const {
         for (std::uint32_t i = 1; i <= positional; ++i) args.push_back(kid(i));
         std::vector<std::pair<std::string, Value>> named;
         for (std::uint32_t i = positional + 1; i < e.count; ++i)
-            named.emplace_back(strings_[e.a + (i - positional - 1)], kid(i));
+            named.emplace_back(string(e.a + (i - positional - 1)), kid(i));
         return e.op == Op::kBraces ? formatBraces(kid(0), args, named) : formatNamed(kid(0), named);
     }
     case Op::kList:

@@ -162,7 +162,21 @@ private:
 
     std::vector<Expr> exprs_;
     std::vector<ExprId> kids_;
-    std::vector<std::string> strings_;  // texts, named-argument names and separators
+    // Texts, named-argument names and separators, one piece of stringPool_
+    // each: a program has one for every literal that may reach a call.
+    struct Piece {
+        std::uint32_t offset, size;
+    };
+    std::vector<Piece> strings_;
+    std::string stringPool_;
+    void keepString(std::string_view s) {
+        strings_.push_back(Piece{static_cast<std::uint32_t>(stringPool_.size()), static_cast<std::uint32_t>(s.size())});
+        stringPool_.append(s);
+    }
+    std::string_view string(std::int64_t i) const {
+        const Piece p = strings_[static_cast<std::size_t>(i)];
+        return std::string_view(stringPool_).substr(p.offset, p.size);
+    }
     std::vector<Function> functions_;
     std::unordered_map<std::string, FunctionId> functionIndex_;
     std::vector<std::vector<Assignment>> slots_;
