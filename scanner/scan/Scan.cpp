@@ -182,9 +182,10 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
     std::mutex lock;  // guards the progress counts and the joining
     Progress progress(files.size(), options);
 
-    // Read: each file once, by every front end of its extension, the largest
-    // first, so that they overlap the many small ones instead of ending the
-    // read alone, and their trees stand beside the fewest units.
+    // Read: each file once, by every front end of its extension. On several
+    // threads the largest first, so that they overlap the many small ones
+    // instead of ending the read alone; on one, in file order, which leaves
+    // the allocator's free lists less torn (8 MB less over the JDK).
     std::size_t read = 0;
     ByteBudget parsing(kParsedBytesAtOnce);
     std::vector<std::size_t> sizes(files.size());
@@ -195,7 +196,7 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
         sizes[i] = ignored ? 0 : static_cast<std::size_t>(size);
         order[i] = i;
     }
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
+    if (threads > 1) std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
     auto readFile = [&](std::size_t k) {
         const std::size_t i = order[k];
         FileWork& w = work[i];
