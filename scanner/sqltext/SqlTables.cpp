@@ -93,8 +93,18 @@ SqlReading readText(std::string_view sql) {
         reading.tables = routine->tables;
         std::vector<std::string_view> body;
         for (const RoutinePart& part : routine->body) body.emplace_back(part.sql);
-        readAll(body, reading, "a statement of the body");
-        return reading;
+        if (readAll(body, reading, "a statement of the body")) return reading;
+        // A routine that a grammar reads whole (PostgreSQL's CREATE FUNCTION)
+        // stays read, with the tables of the statements of its body that read.
+        SqlReading whole = readByGrammars(sql);
+        if (whole.grammar == Grammar::None) return reading;
+        whole.grammar = Grammar::Keywords;
+        whole.tables.insert(whole.tables.end(), routine->tables.begin(), routine->tables.end());
+        for (const std::string_view part : body) {
+            SqlReading one = readText(part);
+            whole.tables.insert(whole.tables.end(), one.tables.begin(), one.tables.end());
+        }
+        return whole;
     }
     SqlReading reading = readsBeforeGrammars(sql) ? SqlReading{} : readByGrammars(sql);
     if (reading.grammar != Grammar::None) return reading;

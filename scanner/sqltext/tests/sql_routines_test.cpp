@@ -115,13 +115,19 @@ TEST(SqlRoutines, TriggersAndRoutinesNameTheTablesOfTheirBodies) {
     }
 }
 
-TEST(SqlRoutines, ABodyStatementThatNoGrammarReadsFailsTheRoutine) {
+TEST(SqlRoutines, ABodyStatementThatNoGrammarReadsFailsARoutineThatNoGrammarReads) {
     for (const char* sql : {"CREATE TRIGGER t AFTER INSERT ON a BEGIN SELEC x; END",
-                            "CREATE FUNCTION f() RETURNS int AS $$ BEGIN UPDATE SET x = 1; END $$ LANGUAGE plpgsql"}) {
+                            "CREATE OR REPLACE PROCEDURE p IS BEGIN UPDATE SET x = 1; END;"}) {
         const scanner::SqlReading reading = scanner::readSql(sql);
         EXPECT_EQ(reading.grammar, scanner::Grammar::None) << sql << ": " << accessList(reading);
         EXPECT_EQ(reading.error.rfind("a statement of the body: postgresql: ", 0), 0u) << sql << ": " << reading.error;
     }
+    // A routine that PostgreSQL's grammar reads whole stays read, with the tables of what reads in it.
+    const scanner::SqlReading whole = scanner::readSql(
+        "CREATE FUNCTION f() RETURNS SETOF t AS $$ BEGIN DELETE FROM old_t; RETURN QUERY EXECUTE 'SELECT 1' USING x; "
+        "END $$ LANGUAGE plpgsql");
+    EXPECT_STREQ(scanner::grammarName(whole.grammar), "keywords") << whole.error;
+    EXPECT_EQ(accessList(whole), "old_t:write");
     // PostgreSQL's own trigger is its grammar's to read.
     EXPECT_FALSE(scanner::readRoutine("CREATE TRIGGER g BEFORE INSERT ON a FOR EACH ROW EXECUTE FUNCTION f()"));
     EXPECT_FALSE(scanner::readRoutine("CREATE TABLE trigger_log (id int)"));
