@@ -301,7 +301,9 @@ std::string firstPass(std::string_view sql) {
         } else if (is(t, "LOCK") && is(r.at(s + 1), "IN") && is(r.at(s + 2), "SHARE") && is(r.at(s + 3), "MODE")) {
             r.replace(s, s + 4, "");
             s += 4;
-        } else if (is(t, "REGEXP") || is(t, "RLIKE")) {
+        } else if (is(t, "REGEXP") || is(t, "RLIKE") ||
+                   (is(t, "MATCH") && s > 0 && !isPunct(r.at(s + 1), '(') &&
+                    (r.at(s - 1).kind == Kind::Word || r.at(s - 1).kind == Kind::Name))) {
             r.replace(s, s + 1, "LIKE");
             ++s;
         } else if (is(t, "MERGE") && s == 0 && !is(r.at(s + 1), "INTO")) {

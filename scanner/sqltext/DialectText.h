@@ -19,7 +19,7 @@
 //                              ALTER COLUMN c DROP DEFAULT  (the same table)
 //   DEFAULT (0) FOR c          UNIQUE (c)          SQL Server's default constraints
 //   LIMIT v_n, 1               LIMIT 1, 1          a MySQL routine's variables as counts
-//   a REGEXP b, a RLIKE b      a LIKE b            MySQL
+//   a REGEXP b, a RLIKE b      a LIKE b            MySQL; SQLite's full-text t MATCH ? too
 //   MERGE t USING ...          MERGE INTO t USING  SQL Server
 //   DELETE t1, t2 FROM ...     SELECT * FROM ...   MySQL and SQL Server multi-table DELETE;
 //                                                  t1 and t2 are then written

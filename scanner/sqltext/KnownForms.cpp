@@ -219,6 +219,14 @@ std::optional<KnownForm> mysqlTables(const Words& w) {
         if (!name.empty()) form.tables.push_back(SqlTable{std::move(name), Access::Write});
         return form;
     }
+    if (is(w[0], "CREATE") && is(w[1], "VIRTUAL") && is(w[2], "TABLE")) {
+        // SQLite's CREATE VIRTUAL TABLE [IF NOT EXISTS] t USING fts5(...)
+        const std::size_t at = is(w[3], "IF") ? 6 : 3;
+        std::size_t next = 0;
+        std::string name = w.name(at, &next);
+        if (!name.empty() && is(w[next], "USING")) form.tables.push_back(SqlTable{std::move(name), Access::Ddl});
+        return form;
+    }
     if (is(w[0], "CREATE")) {
         const std::size_t table = w.find(1, [](const Token& t) { return is(t, "TABLE"); });
         if (table >= w.size() || table > 3) return std::nullopt;

@@ -5,8 +5,8 @@
 // query (PRAGMA table_info(t), SHOW COLUMNS FROM t, SET @n = (SELECT ...),
 // DECLARE c CURSOR FOR SELECT ...), and MySQL's statements on tables that
 // no grammar reads (LOCK TABLES, ANALYZE TABLE, CREATE TABLE a LIKE b,
-// LOAD DATA ... INTO TABLE t, RENAME TABLE). readSql asks here after both
-// grammars refuse a text. Stateless.
+// LOAD DATA ... INTO TABLE t, RENAME TABLE) and SQLite's CREATE VIRTUAL
+// TABLE. readSql asks here after both grammars refuse a text. Stateless.
 #pragma once
 #include <optional>
 #include <string>

@@ -143,6 +143,7 @@ const DialectCase kDialectCases[] = {
     {"SQLite", "UPDATE OR IGNORE tags SET name = ? WHERE id = ?", "tags:write"},
     {"MySQL", "SELECT id FROM acct WHERE id > v_a ORDER BY id LIMIT v_batch, 1 # a routine's variables", "acct:read"},
     {"MySQL", "SELECT * FROM t WHERE x REGEXP ? OR y RLIKE ?", "t:read"},
+    {"SQLite", "SELECT snippet(f, 0, \"?\", ?) FROM f WHERE f MATCH ? ORDER BY rank", "f:read"},
     {"SQL Server", "MERGE [dbo].[t] WITH (HOLDLOCK) AS d USING (SELECT @k AS k) AS s ON d.k = s.k "
                    "WHEN NOT MATCHED THEN INSERT (k) VALUES (@k);",
      "dbo.t:write"},
@@ -284,6 +285,7 @@ const AccessCase kKnownFormCases[] = {
     {"CREATE TABLE IF NOT EXISTS t2 LIKE t1", Grammar::Keywords, "t2:ddl t1:read"},
     {"LOAD DATA LOCAL INFILE 'rows.csv' REPLACE INTO TABLE t FIELDS TERMINATED BY ','", Grammar::Keywords, "t:write"},
     {"RENAME TABLE a TO b, c TO d", Grammar::Keywords, "a:ddl c:ddl"},
+    {"CREATE VIRTUAL TABLE fts_t USING fts5(t, tokenize = 'porter unicode61 ')", Grammar::Keywords, "fts_t:ddl"},
     {"SET @OLD_SQL_MODE=@@SQL_MODE; USE shop; CREATE TABLE `shop`.`order-item` (id INT) ENGINE=InnoDB",
      Grammar::Keywords, "shop.order-item:ddl"},
 };
