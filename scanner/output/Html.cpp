@@ -21,7 +21,7 @@ constexpr const char* kTitle = "virOdu report";
 constexpr std::size_t kMatrixHeaderChars = 32;
 // Beyond this many files one curve per file and table is a hairball (81
 // tables by 22 files already was): the picture draws folders instead, cut to
-// their first kPictureFolderLevels levels, and the matrix lists each
+// their first kPictureFolderLevels levels (foldersOf), and the matrix lists each
 // folder's files under its name.
 constexpr std::size_t kPictureFilesAtMost = 30;
 constexpr std::size_t kPictureFolderLevels = 2;
@@ -178,7 +178,7 @@ void pictureSection(Page& page, const UseGrid& grid, const UseGrid* folders) {
         page << "<p class=\"note\">" << count(grid.files.size(), "file", "files") << " in "
              << count(folders->files.size(), "folder", "folders") << " (their first "
              << std::to_string(kPictureFolderLevels)
-             << " levels); each folder's files are listed under its name in the <a href=\"#matrix\">table by "
+             << " levels, counting only folders that branch); each folder's files are listed under its name in the <a href=\"#matrix\">table by "
                 "file</a> below.</p>\n";
     page << "<div class=\"legend\"><span class=\"r\">read</span><span class=\"w\">write</span>"
             "<span class=\"rw\">read and write</span><span class=\"d\">DDL</span><span class=\"u\">other</span>"
@@ -202,7 +202,7 @@ void fileRow(Page& page, const UseGrid& grid, std::uint32_t f) {
 }
 
 // With `folders`, the files come under their folder's row, in the picture's order of folders.
-void matrixSection(Page& page, const UseGrid& grid, const UseGrid* folders) {
+void matrixSection(Page& page, const UseGrid& grid, const UseGrid* folders, const FolderOf& folderOf) {
     page << "<section id=\"matrix\"><h2>Tables by file</h2>\n";
     if (grid.files.empty()) {
         page << "<p class=\"empty\">No table was reported.</p></section>\n";
@@ -224,7 +224,7 @@ void matrixSection(Page& page, const UseGrid& grid, const UseGrid* folders) {
             page.text(folderLabel(folders->files[d]));
             page << "</th></tr>\n";
             for (std::uint32_t f = 0; f < grid.files.size(); ++f)
-                if (folderOf(grid.files[f], kPictureFolderLevels) == folders->files[d]) fileRow(page, grid, f);
+                if (folderOf.at(grid.files[f]) == folders->files[d]) fileRow(page, grid, f);
         }
     }
     page << "</tbody></table></div></section>\n";
@@ -367,8 +367,12 @@ void printHtml(std::FILE* out, const ReportInput& input, const std::string& link
     const std::vector<Occurrence> all = occurrences(input.model, input.record);
     const UseGrid grid = useGrid(all);
     UseGrid folderGrid;
+    FolderOf folderOf;
     const bool byFolder = grid.files.size() > kPictureFilesAtMost;
-    if (byFolder) folderGrid = useGrid(all, kPictureFolderLevels);
+    if (byFolder) {
+        folderOf = foldersOf(grid.files, kPictureFolderLevels);
+        folderGrid = useGrid(all, &folderOf);
+    }
     Page page(linkBase);
     page << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
          << "<meta http-equiv=\"Content-Security-Policy\" content=\"" << kContentSecurityPolicy << "\">\n"
@@ -377,7 +381,7 @@ void printHtml(std::FILE* out, const ReportInput& input, const std::string& link
     header(page, input, grid);
     tablesSection(page, grid);
     pictureSection(page, grid, byFolder ? &folderGrid : nullptr);
-    matrixSection(page, grid, byFolder ? &folderGrid : nullptr);
+    matrixSection(page, grid, byFolder ? &folderGrid : nullptr, folderOf);
     occurrencesSection(page, all, input.baseline);
     flaggedSection(page, input);
     unparsedSection(page, input);

@@ -2,6 +2,8 @@
 
 #include "scanner/output/BipartiteLayout.h"
 
+#include <set>
+
 namespace scanner {
 namespace {
 
@@ -46,19 +48,35 @@ const char* Uses::mix() const {
     return "u";
 }
 
-std::string_view folderOf(std::string_view file, std::size_t folderLevels) {
-    std::size_t end = 0;
-    for (std::size_t level = 0; level < folderLevels; ++level) {
-        const std::size_t slash = file.find('/', level == 0 ? 0 : end + 1);
-        if (slash == std::string_view::npos) break;
-        end = slash;
+FolderOf foldersOf(const std::vector<std::string_view>& files, std::size_t levels) {
+    // What each folder holds among the files: its subfolders' and files' names.
+    std::map<std::string_view, std::set<std::string_view>> children;
+    for (std::string_view file : files)
+        for (std::size_t start = 0;;) {
+            const std::size_t slash = file.find('/', start);
+            const std::string_view folder = file.substr(0, start == 0 ? 0 : start - 1);
+            children[folder].insert(file.substr(start, slash == std::string_view::npos ? slash : slash - start));
+            if (slash == std::string_view::npos) break;
+            start = slash + 1;
+        }
+    FolderOf out;
+    for (std::string_view file : files) {
+        std::size_t level = 0, end = 0;  // `end`: where the file's current folder ends
+        for (std::size_t start = 0; level < levels;) {
+            const std::size_t slash = file.find('/', start);
+            if (slash == std::string_view::npos) break;
+            if (children[file.substr(0, end)].size() > 1) ++level;
+            end = slash;
+            start = slash + 1;
+        }
+        out.emplace(file, file.substr(0, end));
     }
-    return file.substr(0, end);
+    return out;
 }
 
-UseGrid useGrid(const std::vector<Occurrence>& occurrences, std::size_t folderLevels) {
+UseGrid useGrid(const std::vector<Occurrence>& occurrences, const FolderOf* folders) {
     // A folder is a prefix of its files' names, so the grid can point into them too.
-    auto rowOf = [&](std::string_view file) { return folderLevels == 0 ? file : folderOf(file, folderLevels); };
+    auto rowOf = [&](std::string_view file) { return folders == nullptr ? file : folders->at(file); };
     Names files, tables;
     for (const Occurrence& o : occurrences) {
         if (o.place.file.empty()) continue;

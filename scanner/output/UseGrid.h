@@ -34,13 +34,20 @@ struct UseGrid {
     std::size_t crossings = 0;                                      // of the picture's edges
 };
 
-// Occurrences outside any file are left out. With `folderLevels` above 0
-// the grid's "files" are folders instead: each file's folder cut to its
-// first `folderLevels` levels ("src/main" for src/main/java/A.java), "" for
-// the files at the top.
-UseGrid useGrid(const std::vector<Occurrence>& occurrences, std::size_t folderLevels = 0);
+// A file's folder for a picture of folders, by file: a prefix of the file's
+// name, without the '/'.
+using FolderOf = std::map<std::string_view, std::string_view>;
 
-// The folder that `file` counts under in a grid of `folderLevels` levels.
-std::string_view folderOf(std::string_view file, std::size_t folderLevels);
+// Each file's folder cut to its first `levels` levels, where only a folder
+// that branches (holds more than one of the files or of the folders that
+// hold them) starts a level, so that a chain like src/main/java/com/acme
+// does not spend them: of src/main/java/com/acme/{orders,billing}/*.java
+// and src/test/..., the folders are src/main/java/com/acme/orders,
+// .../billing and src/test/...; "" for the files at the top.
+FolderOf foldersOf(const std::vector<std::string_view>& files, std::size_t levels);
+
+// Occurrences outside any file are left out. With `folders`, the grid's
+// "files" are the folders that it gives each file instead.
+UseGrid useGrid(const std::vector<Occurrence>& occurrences, const FolderOf* folders = nullptr);
 
 }  // namespace scanner

@@ -21,6 +21,7 @@
 #include "scanner/output/Html.h"
 #include "scanner/output/Sarif.h"
 #include "scanner/output/TextCut.h"
+#include "scanner/output/UseGrid.h"
 #include "scanner/output/tests/RecordBuilder.h"
 
 namespace scanner {
@@ -254,6 +255,26 @@ std::map<std::string, std::vector<double>> labelRows(const std::string& page) {
     return rows;
 }
 
+// Only folders that branch count as levels, so a Maven tree's chain of
+// single folders does not make one node of all its code.
+TEST(PictureFolders, TwoLevelsThatBranch) {
+    const struct {
+        std::vector<std::string_view> files;
+        std::vector<std::string_view> folders;  // by file
+    } cases[] = {
+        {{"src/main/java/com/acme/orders/A.java", "src/main/java/com/acme/orders/B.java",
+          "src/main/java/com/acme/billing/C.java", "src/test/java/T.java"},
+         {"src/main/java/com/acme/orders", "src/main/java/com/acme/orders", "src/main/java/com/acme/billing",
+          "src/test/java"}},
+        {{"a.py", "lib/x/y/z.py", "lib/w.py"}, {"", "lib/x", "lib"}},
+        {{"only/one/deep/file.go"}, {"only/one/deep"}},
+    };
+    for (const auto& c : cases) {
+        const FolderOf folders = foldersOf(c.files, 2);
+        for (std::size_t i = 0; i < c.files.size(); ++i) EXPECT_EQ(folders.at(c.files[i]), c.folders[i]) << c.files[i];
+    }
+}
+
 // Beyond 30 files the picture draws folders (two levels), each a link to its
 // files in the matrix; a page of fewer files draws them one by one.
 TEST(HtmlPage, AHundredFilesAreDrawnByFolderWithTheirLabelsApart) {
@@ -261,7 +282,7 @@ TEST(HtmlPage, AHundredFilesAreDrawnByFolderWithTheirLabelsApart) {
         RecordBuilder b;
         std::mt19937 random(7);
         for (int f = 0; f < files; ++f) {
-            // Two folder levels below src, so that the picture's folders are src/moduleN.
+            // src/moduleN branches once, so the picture's folders go down to pkg, which holds the files.
             const std::string file =
                 "src/module" + std::to_string(f / 10) + "/pkg/File" + std::to_string(f) + ".java";
             const std::uint32_t s = b.code(file, 10, {call("query", {literal("SELECT 1")})});
@@ -302,7 +323,7 @@ TEST(HtmlPage, AHundredFilesAreDrawnByFolderWithTheirLabelsApart) {
     // Each folder's link leads to its row in the matrix, and its ten files follow it there.
     const std::string html = page(100);
     for (int m = 0; m < 10; ++m) {
-        const std::string folder = "src/module" + std::to_string(m) + "/";
+        const std::string folder = "src/module" + std::to_string(m) + "/pkg/";
         const std::regex link("<a href=\"#(folder-[0-9]+)\"><text [^>]*>" + folder + "</text></a>");
         std::smatch found;
         ASSERT_TRUE(std::regex_search(html, found, link)) << folder;
@@ -312,7 +333,7 @@ TEST(HtmlPage, AHundredFilesAreDrawnByFolderWithTheirLabelsApart) {
         const std::size_t next = std::min(html.find("<tr class=\"folder\"", row + 1), html.find("</tbody>", row));
         const std::string rows = html.substr(row, next - row);
         std::size_t files = 0;
-        for (std::size_t at = rows.find(folder + "pkg/File"); at != std::string::npos; at = rows.find(folder + "pkg/File", at + 1))
+        for (std::size_t at = rows.find(folder + "File"); at != std::string::npos; at = rows.find(folder + "File", at + 1))
             ++files;
         EXPECT_EQ(files, 2u * 10u) << folder;  // each file's link holds its name twice: href and text
     }
