@@ -220,8 +220,9 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
             }
             // A large file's tree went back to this thread's own arena, where
             // the other threads would not reuse it; before the next large
-            // file may start, its pages go back to the system.
-            if (w.bytes >= kTrimAfterFileBytes) returnFreedMemory();
+            // file may start, its pages go back to the system. One thread
+            // reuses them itself, and would only fault them in again.
+            if (threads > 1 && w.bytes >= kTrimAfterFileBytes) returnFreedMemory();
         }
         const std::lock_guard<std::mutex> hold(lock);
         progress.at(++read, "read", 0, false);
