@@ -219,7 +219,6 @@ TEST_F(HostCli, HandBackFaultsAreReportedAtTheEndAndFailTheRun) {
 }
 
 TEST_F(HostCli, BinaryAndBrokenJavaFilesAreWarningsNotCrashes) {
-    if (run("--help").out.find("Front ends of this build: java") == std::string::npos) GTEST_SKIP() << "no Java front end";
     std::string binary;
     for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 37) % 128);  // control bytes and NULs, valid UTF-8
     write("src/Binary.java", binary);
@@ -227,8 +226,8 @@ TEST_F(HostCli, BinaryAndBrokenJavaFilesAreWarningsNotCrashes) {
     write("src/Broken.java", "class Broken { void f() { s.executeQuery(\"SELECT * FROM t\"); ( } }\n");
     const HostRun r = run("'" + (dir_ / "src").string() + "'");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("virodu: Binary.java: warning: syntax errors"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("virodu: Broken.java: warning: syntax errors"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("virodu: Binary.java:1: warning: syntax errors"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("virodu: Broken.java:1: warning: syntax errors, the first on this line"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("virodu: Elf.java:1: warning: not valid UTF-8; skipped\n"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find(": 3 warnings, 2 files with syntax errors, 1 skipped\n"), std::string::npos) << r.out;
 }
