@@ -81,6 +81,11 @@ private:
                 }
             }
             const fs::file_status status = fs::status(target, ec);
+            if (ec) {
+                // Past PATH_MAX, say: what cannot be looked at is told, not silently passed over.
+                warn(child, "cannot look at it: " + ec.message() + "; skipped");
+                continue;
+            }
             LeftOutBy rule{};
             if (fs::is_directory(status)) {
                 if (skippedFolder(name)) continue;

@@ -1,8 +1,12 @@
-// File names may hold any byte but '/' and NUL: the report shows each one on
-// one line and as valid UTF-8, whichever output form it goes to.
+// What a tree may hold that no one writes by hand: names with any byte but
+// '/' and NUL, which the report shows on one line and as valid UTF-8; folders
+// nested past PATH_MAX, which are told of, not passed over in silence.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -54,6 +58,35 @@ TEST(ShownName, TheWalkShowsNamesEscapedInFilesAndWarnings) {
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].file, "link\\x1b.sql");
     fs::remove_all(root);
+}
+
+TEST(HostileWalk, FoldersNestedPastPathMaxAreOneWarning) {
+    const fs::path root = fs::temp_directory_path() / ("virodu-deep-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    std::ofstream(root / "top.sql") << "SELECT 1;\n";
+    // One level at a time, relative to the last: the whole path is too long for mkdir.
+    constexpr int kLevels = 2100;  // "d/" each: past PATH_MAX (4096) well before the bottom
+    int here = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(here, 0);
+    for (int i = 0; i < kLevels; ++i) {
+        ASSERT_EQ(mkdirat(here, "d", 0755), 0);
+        const int below = openat(here, "d", O_RDONLY | O_DIRECTORY);
+        close(here);
+        ASSERT_GE(below, 0);
+        here = below;
+    }
+    close(here);
+    std::vector<scanner::scan::SourcePath> files;
+    std::vector<scanner::scan::ScanWarning> warnings;
+    scanner::scan::walkTree(root, [](std::string_view e) { return e == ".sql"; }, files, warnings);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].shown, "top.sql");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].file.substr(0, 4), "d/d/");
+    EXPECT_NE(warnings[0].message.find("File name too long"), std::string::npos) << warnings[0].message;
+    // rm walks by file descriptors, so it removes what full paths cannot reach.
+    EXPECT_EQ(std::system(("rm -rf '" + root.string() + "'").c_str()), 0);
 }
 
 }  // namespace
