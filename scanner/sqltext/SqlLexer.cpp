@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <strings.h>
 
 namespace scanner::sqllex {
 namespace {
@@ -97,13 +96,6 @@ std::vector<Token> lex(std::string_view sql) {
     }
     return tokens;
 }
-
-bool is(const Token& t, std::string_view word) {
-    return t.kind == Kind::Word && t.text.size() == word.size() &&
-           strncasecmp(t.text.data(), word.data(), word.size()) == 0;
-}
-
-bool isPunct(const Token& t, char c) { return t.kind == Kind::Punct && t.text[0] == c; }
 
 std::string lower(std::string_view text) {
     std::string out(text);

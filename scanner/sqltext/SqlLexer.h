@@ -32,9 +32,18 @@ std::vector<Token> lex(std::string_view sql);
 // it starts a SQL Server #temp name inside a line, nor PostgreSQL's #> or #-.
 bool hashComment(std::string_view sql, std::size_t at);
 
-// Whether `t` is the bare word `word`, in any case.
-bool is(const Token& t, std::string_view word);
-bool isPunct(const Token& t, char c);
+// Whether `t` is the bare word `word`, in any case. Inline: the readers
+// ask it of every token, many times over.
+inline bool is(const Token& t, std::string_view word) {
+    if (t.kind != Kind::Word || t.text.size() != word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const char a = t.text[i], b = word[i];
+        if (a != b && (a | 0x20) != (b | 0x20)) return false;
+        if (a != b && !((a | 0x20) >= 'a' && (a | 0x20) <= 'z')) return false;
+    }
+    return true;
+}
+inline bool isPunct(const Token& t, char c) { return t.kind == Kind::Punct && t.text[0] == c; }
 
 // Unquoted words fold to lower case; quoted names lose their quotes (a
 // doubled quote inside stands for one) and keep their case.
