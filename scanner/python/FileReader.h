@@ -181,10 +181,11 @@ private:
         s.scope = scope_;
         s.order = ++order_;
         unit_.statements.push_back(std::move(s));
+        roots_.emplace_back();
         return static_cast<Index>(unit_.statements.size()) - 1;
     }
     void root(Index stmt, Index e) {
-        if (e != kNone) unit_.statements[stmt].roots.push_back(e);
+        if (e != kNone) roots_[stmt].push_back(e);
     }
 
     bool tooDeep(TSNode n) {
@@ -265,6 +266,7 @@ private:
     PythonUnit& unit_;
     TSTreeCursor cursor_{};
     std::vector<TSNode> kids_;
+    std::vector<std::vector<Index>> roots_;  // per statement, until compact joins them into the unit
     std::vector<std::pair<TSNode, TSFieldId>> fieldKids_;
     Index scope_ = 0;
     std::int32_t order_ = 0;

@@ -56,7 +56,7 @@ public:
             st.column = s.column;
             scope_ = s.scope;
             order_ = s.order;
-            for (Index r : s.roots) emit(r, st.nodes);
+            for (Index r : u_.rootsOf(s)) emit(r, st.nodes);
             out_.statements.push_back(std::move(st));
         }
         mergeWrapperCalls();

@@ -114,7 +114,7 @@ void Lowering::lower(PythonUnit& u) {
     record_ = &u.flow;
     current_ = &u;
     for (const Stmt& s : u.statements)
-        for (Index r : s.roots) visit(u, s.scope, s.order, r);
+        for (Index r : u.rootsOf(s)) visit(u, s.scope, s.order, r);
     record_ = nullptr;
     current_ = nullptr;
     sortFlow(u);

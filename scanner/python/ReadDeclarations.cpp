@@ -48,7 +48,14 @@ void PythonFileReader::compact() {
         for (Binding& b : s.bindings) fit(b.members);
     }
     fit(unit_.statements);
-    for (Stmt& st : unit_.statements) fit(st.roots);
+    // A statement's roots grow while statements nested in it are read, so
+    // they are joined into one vector only now.
+    for (std::size_t i = 0; i < unit_.statements.size(); ++i) {
+        unit_.statements[i].roots = Run{static_cast<std::uint32_t>(unit_.roots.size()), static_cast<std::uint32_t>(roots_[i].size())};
+        unit_.roots.insert(unit_.roots.end(), roots_[i].begin(), roots_[i].end());
+    }
+    roots_ = {};
+    fit(unit_.roots);
 }
 
 void PythonFileReader::importStatement(TSNode n) {

@@ -248,7 +248,7 @@ void PythonFileReader::expressionStatement(TSNode n) {
     }
     const Index s = beginStatement(kExpressionStatement, n);
     for (TSNode c : parts) root(s, expr(c));
-    if (parts.size() == 1 && !unit_.statements[s].roots.empty()) bindAppend(unit_.statements[s].roots.front());
+    if (parts.size() == 1 && !roots_[s].empty()) bindAppend(roots_[s].front());
 }
 
 void PythonFileReader::assignment(TSNode n, Index stmt) {

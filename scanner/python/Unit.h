@@ -153,7 +153,7 @@ struct Stmt {
     std::int32_t column = 0;
     Index scope = 0;
     std::int32_t order = 0;
-    std::vector<Index> roots;  // expressions whose calls the statement makes, in evaluation order
+    Run roots;  // into PythonUnit::roots: expressions whose calls the statement makes, in evaluation order
 };
 
 class PythonUnit : public frontend::Unit {
@@ -166,6 +166,7 @@ public:
     std::string pool;                 // the texts of expressions and keywords
     std::vector<Index> lists;         // the runs of Expr::list
     std::vector<Argument> arguments;  // the runs of Expr::arguments
+    std::vector<Index> roots;         // the runs of Stmt::roots
     std::vector<Scope> scopes;  // scopes[0] is the module
     std::vector<Stmt> statements;
     std::vector<frontend::Warning> warnings;
@@ -188,6 +189,7 @@ public:
     std::string_view str(Text t) const { return std::string_view(pool).substr(t.offset, t.size); }
     View<Index> list(const Expr& e) const { return View<Index>(lists.data() + e.list.first, e.list.count); }
     View<Argument> args(const Expr& e) const { return View<Argument>(arguments.data() + e.arguments.first, e.arguments.count); }
+    View<Index> rootsOf(const Stmt& s) const { return View<Index>(roots.data() + s.roots.first, s.roots.count); }
 };
 
 }  // namespace scanner::python
