@@ -8,6 +8,17 @@ GitIgnore::GitIgnore(const std::filesystem::path& folder) {
     git_libgit2_init();
     if (git_repository_open_ext(&repository_, folder.c_str(), 0, nullptr) != 0) {
         repository_ = nullptr;
+        // libgit2 says "not found" also for a work tree that git's
+        // safe.directory check refuses; looking again without the check
+        // tells the two apart, and the refused one stays unread, as git does.
+        int validating = 1;
+        git_libgit2_opts(GIT_OPT_GET_OWNER_VALIDATION, &validating);
+        git_libgit2_opts(GIT_OPT_SET_OWNER_VALIDATION, 0);
+        git_repository* unchecked = nullptr;
+        if (git_repository_open_ext(&unchecked, folder.c_str(), 0, nullptr) == 0)
+            refused_ = "the git work tree belongs to another user (git's safe.directory)";
+        git_repository_free(unchecked);
+        git_libgit2_opts(GIT_OPT_SET_OWNER_VALIDATION, validating);
         return;
     }
     const char* workTree = git_repository_workdir(repository_);

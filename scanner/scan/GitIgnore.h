@@ -19,6 +19,9 @@ public:
     GitIgnore& operator=(const GitIgnore&) = delete;
 
     bool active() const { return repository_ != nullptr; }
+    // Why libgit2 would not open the work tree that holds the folder (for
+    // example one owned by another user); "" when there is none or it opened.
+    const std::string& refused() const { return refused_; }
     // Whether git ignores `path` (absolute, in the work tree's own spelling),
     // or a folder above it; false when inactive or when libgit2 cannot tell.
     bool ignored(const std::filesystem::path& path) const;
@@ -26,6 +29,7 @@ public:
 private:
     git_repository* repository_ = nullptr;
     std::filesystem::path workTree_;
+    std::string refused_;
 };
 
 }  // namespace scanner::scan

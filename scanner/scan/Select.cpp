@@ -22,7 +22,10 @@ Selection::Selection(const SelectOptions& options, const std::filesystem::path& 
     : root_(root), excludeTests_(options.excludeTests) {
     if (options.gitIgnore) {
         git_ = std::make_unique<GitIgnore>(root);
-        if (!git_->active()) git_.reset();
+        if (!git_->active()) {
+            gitRefused_ = git_->refused();
+            git_.reset();
+        }
     }
     for (const std::string& p : options.exclude) exclude_.add(p);
     for (const std::string& p : options.include) include_.add(p);

@@ -61,6 +61,10 @@ public:
     // its path or by a folder above it.
     bool leftOut(const std::string& shown, bool folder, LeftOutBy& rule) const;
 
+    // Why git's ignore rules are not applied although the folder is in a git
+    // work tree (libgit2 refused it); "" otherwise.
+    const std::string& gitRefused() const { return gitRefused_; }
+
 private:
     struct Level {
         std::string base;  // the folder of a .viroduignore, relative to the root
@@ -71,6 +75,7 @@ private:
 
     std::filesystem::path root_;
     std::unique_ptr<GitIgnore> git_;
+    std::string gitRefused_;
     IgnorePatterns exclude_;
     IgnorePatterns include_;
     IgnorePatterns tests_;

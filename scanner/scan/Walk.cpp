@@ -41,6 +41,8 @@ public:
         }
         Selection selection(select, root_);
         selection_ = &selection;
+        if (!selection.gitRefused().empty())
+            warn(root.generic_string(), "git's ignore rules not applied: " + selection.gitRefused());
         NameRoots names(root_);
         names_ = &names;
         seen_.insert(root_.native());

@@ -197,6 +197,22 @@ TEST_F(Select, RulesHoldFromASubfolderOfTheWorkTree) {
     EXPECT_EQ(count(w, LeftOutBy::Exclude), 1u);
 }
 
+// A work tree that git refuses (another user's) keeps its ignore rules
+// unread, as git does, and the walk says so once instead of silently
+// scanning what .gitignore would leave out.
+TEST_F(Select, AWorkTreeThatGitRefusesIsAWarning) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give the work tree to another user";
+    if (!gitInit()) GTEST_SKIP() << "no git here to make a work tree";
+    write(".gitignore", "gen/\n");
+    write("gen/a.py");
+    const std::string give = "chown -R nobody '" + root_.string() + "'";
+    ASSERT_EQ(std::system(give.c_str()), 0);
+    const Walked w = walk(root_, {});
+    EXPECT_EQ(count(w, LeftOutBy::GitIgnore), 0u);
+    ASSERT_EQ(w.warnings.size(), 1u);
+    EXPECT_NE(w.warnings[0].find("git's ignore rules not applied"), std::string::npos) << w.warnings[0];
+}
+
 // Outside a work tree a .gitignore is a plain file: git's rules need git's tree.
 TEST_F(Select, GitIgnoreOutsideAWorkTreeIsNoRule) {
     write(".gitignore", "*.py\n");
