@@ -1,5 +1,6 @@
 #include "scanner/sqltext/Routines.h"
 
+#include <algorithm>
 #include <cctype>
 #include <strings.h>
 
@@ -170,19 +171,19 @@ private:
         } else if (is(k, "PERFORM")) {
             emit(i + 1, end, "SELECT ");
         } else if (is(k, "OPEN")) {
-            const std::size_t query = find(i + 1, [](const Token& t) { return is(t, "FOR"); });
+            const std::size_t query = find(i + 1, [](const Token& t) { return is(t, "FOR"); }, end);
             if (query < end) emit(query + 1, end, "");
         } else if (isOneOf(k, kSilent)) {
         } else if (isOneOf(k, kStatements) || isPunct(k, '(')) {
             decl_ = false;
             statement(i, end);
         } else {
-            const std::size_t assign = find(i, [&](const Token& t) { return isPunct(t, ':'); });
-            const std::size_t cursor = find(i, [](const Token& t) { return is(t, "CURSOR"); });
+            const std::size_t assign = find(i, [&](const Token& t) { return isPunct(t, ':'); }, end);
+            const std::size_t cursor = find(i, [](const Token& t) { return is(t, "CURSOR"); }, end);
             if (assign + 1 < end && isPunct(t_[assign + 1], '=')) {
                 emit(assign + 2, end, "SELECT ");
             } else if (cursor < end) {
-                const std::size_t query = find(cursor, [](const Token& t) { return is(t, "IS") || is(t, "FOR"); });
+                const std::size_t query = find(cursor, [](const Token& t) { return is(t, "IS") || is(t, "FOR"); }, end);
                 if (query < end) emit(query + 1, end, "");
             } else if (!decl_ && !isPunct(t_[i + 1], '(') && !isPunct(t_[i + 1], '.') && i + 1 < end) {
                 // No call and no declaration: a statement that the grammars judge.
@@ -193,14 +194,18 @@ private:
         return end;
     }
 
+    // The first token from `i` at depth 0 that `match` accepts, or the end
+    // of the group that `i` is in; `limit` (exclusive) otherwise. Bounded by
+    // the statement wherever one is known, so that a long body costs its length.
     template <typename Match>
-    std::size_t find(std::size_t i, Match match) const {
-        for (int depth = 0; i < t_.size(); ++i) {
+    std::size_t find(std::size_t i, Match match, std::size_t limit = std::string_view::npos) const {
+        limit = std::min(limit, t_.size());
+        for (int depth = 0; i < limit; ++i) {
             if (depth == 0 && match(t_[i])) return i;
             if (isPunct(t_[i], '(')) ++depth;
             if (isPunct(t_[i], ')') && --depth < 0) return i;
         }
-        return t_.size();
+        return limit;
     }
 
     std::size_t conditionEnd(std::size_t i) const {
@@ -269,9 +274,9 @@ private:
 
     // An SQL statement: SELECT ... INTO variables loses the INTO.
     void statement(std::size_t i, std::size_t end) {
-        const std::size_t into = find(i, [](const Token& t) { return is(t, "INTO"); });
+        const std::size_t into = find(i, [](const Token& t) { return is(t, "INTO"); }, end);
         const bool select = is(t_[i], "SELECT") || is(t_[i], "WITH");
-        const std::size_t returning = find(i, [](const Token& t) { return is(t, "RETURNING"); });
+        const std::size_t returning = find(i, [](const Token& t) { return is(t, "RETURNING"); }, end);
         if (into < end && returning < into) {
             emit(i, returning, "");
             return;
@@ -280,7 +285,7 @@ private:
                                (!tsql_ || isPunct(t_[into + 1], '@') || isPunct(t_[into + 1], ':'));
         if (select && into < end && variables) {
             const std::size_t after =
-                find(into + 1, [](const Token& t) { return is(t, "FROM") || is(t, "WHERE") || is(t, "BULK"); });
+                find(into + 1, [](const Token& t) { return is(t, "FROM") || is(t, "WHERE") || is(t, "BULK"); }, end);
             emitCut(i, into, std::min(after, end), end);
             return;
         }
