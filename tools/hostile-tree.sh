@@ -18,6 +18,8 @@ files=200000
 depth=5000
 page_rss_kib=$((512 * 1024))  # the walk of the deep folders alone holds some 300 MiB
 
+# GNU time gives each scan's peak resident memory.
+tools/setup.sh time >/dev/null
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)" --target virodu virOdu >/dev/null
 virodu="$PWD/build/default/scanner/cli/virodu"
