@@ -69,15 +69,16 @@ bool readAll(const std::vector<std::string_view>& texts, SqlReading& reading, co
     return true;
 }
 
-// Both grammars on one statement, as they were asked before anything else.
-SqlReading readByGrammars(std::string_view sql) {
+// Both grammars on one statement, as they were asked before anything else;
+// `tolerant` false: PostgreSQL's alone.
+SqlReading readByGrammars(std::string_view sql, bool alsoTolerant = true) {
     SqlReading reading;
     std::string postgres, tolerant;
     std::vector<std::string> placeholders;
     if (postgresTables(shortenLongLists(numberPlaceholders(sql, ParameterStyle::Dollar, &placeholders)),
                        reading.tables, postgres)) {
         reading.grammar = Grammar::PostgreSql;
-    } else if (tolerantTables(shortenLongLists(numberPlaceholders(sql, ParameterStyle::Question)), reading.tables,
+    } else if (alsoTolerant && tolerantTables(shortenLongLists(numberPlaceholders(sql, ParameterStyle::Question)), reading.tables,
                               tolerant)) {
         reading.grammar = Grammar::Tolerant;
     } else {
@@ -94,9 +95,11 @@ SqlReading readText(std::string_view sql) {
         std::vector<std::string_view> body;
         for (const RoutinePart& part : routine->body) body.emplace_back(part.sql);
         if (readAll(body, reading, "a statement of the body")) return reading;
-        // A routine that a grammar reads whole (PostgreSQL's CREATE FUNCTION)
+        // A routine that PostgreSQL's grammar reads whole (its CREATE FUNCTION)
         // stays read, with the tables of the statements of its body that read.
-        SqlReading whole = readByGrammars(sql);
+        // The tolerant grammar is not asked: on a long body of another
+        // dialect its error recovery takes minutes.
+        SqlReading whole = readByGrammars(sql, false);
         if (whole.grammar == Grammar::None) return reading;
         whole.grammar = Grammar::Keywords;
         whole.tables.insert(whole.tables.end(), routine->tables.begin(), routine->tables.end());
