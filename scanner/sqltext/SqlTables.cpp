@@ -32,6 +32,9 @@ std::string asWritten(std::string message, const std::vector<std::string>& writt
     std::size_t end = open + 2;
     while (end < message.size() && std::isdigit(static_cast<unsigned char>(message[end]))) ++end;
     if (end == open + 2 || end >= message.size() || message[end] != '"') return message;
+    // More digits than any count of placeholders: the text wrote it so, and stoul would throw.
+    constexpr std::size_t kMaxPlaceholderDigits = 9;
+    if (end - open - 2 > kMaxPlaceholderDigits) return message;
     const std::size_t n = std::stoul(message.substr(open + 2, end - open - 2));
     if (n == 0 || n > written.size() || written[n - 1][0] == '$') return message;
     return message.replace(open + 1, end - open - 1, written[n - 1]);

@@ -84,6 +84,10 @@ TEST(SqlTables, UnparsableTextGivesNullWithBothParsersMessages) {
         EXPECT_EQ(error.find("\"$"), std::string::npos) << sql << ": " << error;
         EXPECT_NE(error.find("; tolerant: "), std::string::npos) << sql << ": " << error;
     }
+    // A parameter number past any count, which PostgreSQL's message quotes (found by fuzz_sql: it threw).
+    const scanner::SqlReading huge = scanner::readSql("$99999999999999999999999990 r");
+    EXPECT_EQ(huge.grammar, scanner::Grammar::None);
+    EXPECT_NE(huge.error.find("\"$99999999999999999999999990\""), std::string::npos) << huge.error;
 }
 
 struct DialectCase {
