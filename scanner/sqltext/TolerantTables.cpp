@@ -388,10 +388,14 @@ private:
 bool tolerantTables(std::string_view sql, std::vector<SqlTable>& tables, std::string& error) {
     const DialectText text = normaliseDialects(sql);
     const auto parser = newParser();
+    constexpr std::uint64_t kBytesPerMiB = 1u << 20, kMicrosPerMilli = 1000;
+    const std::uint64_t millis = std::max<std::uint64_t>(
+        kTolerantMinMillis, (text.text.size() * std::uint64_t{kTolerantMillisPerMiB} + kBytesPerMiB - 1) / kBytesPerMiB);
+    ts_parser_set_timeout_micros(parser.get(), millis * kMicrosPerMilli);
     const std::unique_ptr<TSTree, TreeDeleter> tree(
         ts_parser_parse_string(parser.get(), nullptr, text.text.data(), static_cast<std::uint32_t>(text.text.size())));
     if (!tree) {
-        error = "the tolerant grammar gave no tree";
+        error = "the tolerant grammar ran past its " + std::to_string(millis) + " ms";
         return false;
     }
     const TSNode root = ts_tree_root_node(tree.get());

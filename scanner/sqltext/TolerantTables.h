@@ -14,7 +14,11 @@ namespace scanner {
 // Appends the table references of `sql` (placeholders already read as ?) to
 // `tables` in source order and returns true; returns false with a one-line
 // reason in `error` when the text yields no statement, or when a part that
-// can name tables does not parse.
+// can name tables does not parse, or when the grammar runs past its time
+// (kTolerantMillisPerMiB of the text's size, at least kTolerantMinMillis):
+// its error recovery can take minutes over a long text that it cannot read.
+constexpr unsigned kTolerantMillisPerMiB = 4000;
+constexpr unsigned kTolerantMinMillis = 1000;
 bool tolerantTables(std::string_view sql, std::vector<SqlTable>& tables, std::string& error);
 
 }  // namespace scanner

@@ -189,6 +189,17 @@ TEST(SqlTables, TextsThatNeitherGrammarReadsFailWithAReason) {
     }
 }
 
+// A long text that the tolerant grammar cannot read would hold the run for
+// minutes in its error recovery; it gives up within its time instead.
+TEST(SqlTables, TheTolerantGrammarGivesUpOnALongUnreadableTextInTime) {
+    std::string sql = "WITH x AS (SELECT 1) ";
+    for (int i = 0; i < 20000; ++i) sql += "IF @x = " + std::to_string(i) + " UPDATE t SET a = 1 ELSE ";
+    sql += "SELECT 1";
+    const scanner::SqlReading reading = scanner::readSql(sql);
+    EXPECT_TRUE(reading.tables.empty());
+    EXPECT_NE(reading.error.find("tolerant: the tolerant grammar ran past its"), std::string::npos) << reading.error;
+}
+
 struct AccessCase {
     const char* sql;
     Grammar grammar;
