@@ -91,8 +91,24 @@ SqlReading readByGrammars(std::string_view sql, bool alsoTolerant = true) {
     return reading;
 }
 
+// Routines nest (a block of a body may hold another), never deeply: past
+// this a text goes to the grammars, so that a body that reads as the whole
+// text again cannot recurse without end (found by fuzz_sql).
+constexpr int kMaxRoutineNesting = 16;
+thread_local int routineNesting = 0;
+
+struct NestedRoutine {
+    NestedRoutine() { ++routineNesting; }
+    ~NestedRoutine() { --routineNesting; }
+    NestedRoutine(const NestedRoutine&) = delete;
+    NestedRoutine& operator=(const NestedRoutine&) = delete;
+};
+
 SqlReading readText(std::string_view sql) {
-    if (const std::optional<Routine> routine = readRoutine(sql)) {
+    const std::optional<Routine> routine =
+        routineNesting < kMaxRoutineNesting ? readRoutine(sql) : std::optional<Routine>();
+    if (routine) {
+        const NestedRoutine nested;
         SqlReading reading;
         reading.tables = routine->tables;
         std::vector<std::string_view> body;

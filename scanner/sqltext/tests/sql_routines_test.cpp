@@ -190,3 +190,14 @@ TEST(SqlRoutines, ScriptsSplitAroundBlocksAndSeparators) {
 }
 
 }  // namespace
+
+// A body that reads as the whole text again ("WHILE0 x", found by fuzz_sql)
+// once recursed until the stack overflowed; past a few nestings the text goes
+// to the grammars, which refuse this one.
+TEST(SqlRoutines, ABodyThatIsTheWholeTextAgainEnds) {
+    for (const char* sql : {"WHILE0 x", "WHILE0NUNCTION g(a)"}) {
+        const scanner::SqlReading r = scanner::readSql(sql);
+        EXPECT_EQ(r.grammar, scanner::Grammar::None) << sql;
+        EXPECT_FALSE(r.error.empty()) << sql;
+    }
+}
