@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "scanner/tests/HostRun.h"
+#include "scanner/tests/CliTest.h"
 
 namespace fs = std::filesystem;
 
@@ -17,29 +17,15 @@ namespace {
 
 using scanner::testing::HostRun;
 
-class BaselineCli : public ::testing::Test {
+class BaselineCli : public scanner::testing::CliTest {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("virodu-baseline-" + std::to_string(getpid()) + "-" + info->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    void write(const std::string& name, const std::string& text) {
-        const fs::path path = dir_ / name;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    HostRun run(const std::string& args) { return scanner::testing::runHost(VIRODU_HOST_PATH, args, dir_, dir_); }
+    HostRun run(const std::string& args) { return runHere(args); }
     // The JSON report of the tree as it stands, kept as the baseline.
     void keepBaseline() {
         const HostRun r = run("--format json src");
         ASSERT_EQ(r.status, 0) << r.err;
         write("old.json", r.out);
     }
-
-    fs::path dir_;
 };
 
 const std::string kQueries = "SELECT * FROM orders;\nINSERT INTO audit VALUES (1);\n";

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "scanner/tests/HostRun.h"
+#include "scanner/tests/CliTest.h"
 
 namespace fs = std::filesystem;
 
@@ -15,25 +15,9 @@ namespace {
 using scanner::testing::HostRun;
 using scanner::testing::slurp;
 
-class CommandCli : public ::testing::Test {
+class CommandCli : public scanner::testing::CliTest {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("virodu-command-" + std::to_string(getpid()) + "-" + info->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path write(const std::string& name, const std::string& text) {
-        const fs::path path = dir_ / name;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-
-    HostRun run(const std::string& args) { return scanner::testing::runHost(VIRODU_HOST_PATH, args, dir_, dir_); }
-
-    fs::path dir_;
+    HostRun run(const std::string& args) { return runHere(args); }
 };
 
 TEST_F(CommandCli, EachSubcommandHasItsOwnHelp) {

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "scanner/tests/HostRun.h"
+#include "scanner/tests/CliTest.h"
 
 namespace fs = std::filesystem;
 
@@ -20,25 +20,10 @@ namespace {
 using scanner::testing::HostRun;
 using scanner::testing::slurp;
 
-class HostCli : public ::testing::Test {
+class HostCli : public scanner::testing::CliTest {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("virodu-test-" + std::to_string(getpid()) + "-" + info->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path write(const std::string& name, const std::string& text) {
-        const fs::path path = dir_ / name;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-
+    // From this process's folder: the tests name their files by absolute paths.
     HostRun run(const std::string& args) { return scanner::testing::runHost(VIRODU_HOST_PATH, args, dir_); }
-
-    fs::path dir_;
 };
 
 // The plug-in's own line numbers change with its code; the example pins the rest.

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "scanner/tests/HostRun.h"
+#include "scanner/tests/CliTest.h"
 
 namespace fs = std::filesystem;
 
@@ -18,23 +18,9 @@ namespace {
 
 using scanner::testing::HostRun;
 
-class LanguageCli : public ::testing::Test {
+class LanguageCli : public scanner::testing::CliTest {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("virodu-language-" + std::to_string(getpid()) + "-" + info->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    void write(const std::string& name, const std::string& text) {
-        const fs::path path = dir_ / name;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    HostRun run(const std::string& args) { return scanner::testing::runHost(VIRODU_HOST_PATH, args, dir_, dir_); }
-
-    fs::path dir_;
+    HostRun run(const std::string& args) { return runHere(args); }
 };
 
 // ActiveMQ's Executor.execute(Runnable) on a receiver of unknown type met the

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "scanner/tests/HostRun.h"
+#include "scanner/tests/CliTest.h"
 
 namespace fs = std::filesystem;
 
@@ -24,22 +24,13 @@ using scanner::testing::slurp;
 
 const std::string kExample = VIRODU_EXAMPLE_DIR;
 
-class OutputCli : public ::testing::Test {
+class OutputCli : public scanner::testing::CliTest {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("virodu-output-test-" + std::to_string(getpid()) + "-" + info->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Standard output of the host with `args`, and its exit status.
     std::pair<int, std::string> run(const std::string& args) {
         const HostRun r = scanner::testing::runHost(VIRODU_HOST_PATH, args, dir_);
         return {r.status, r.out};
     }
-
-    fs::path dir_;
 };
 
 TEST_F(OutputCli, ExampleGivesItsExpectedSarifCsvAndHtml) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "scanner/tests/HostRun.h"
+#include "scanner/tests/CliTest.h"
 
 namespace fs = std::filesystem;
 
@@ -18,29 +18,20 @@ namespace {
 
 using scanner::testing::HostRun;
 
-class SelectCli : public ::testing::Test {
+class SelectCli : public scanner::testing::CliTest {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("virodu-select-" + std::to_string(getpid()) + "-" + info->name());
+        CliTest::SetUp();
         fs::create_directories(dir_ / "tree");
     }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    void write(const std::string& name, const std::string& text) {
-        const fs::path path = dir_ / "tree" / name;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-    }
+    void write(const std::string& name, const std::string& text) { CliTest::write("tree/" + name, text); }
     // One table per file, named for it, so that the report shows which files were read.
     void sql(const std::string& name, const std::string& table) { write(name, "SELECT * FROM " + table + ";\n"); }
     bool gitInit() {
         return std::system(("git init -q '" + (dir_ / "tree").string() + "' >/dev/null 2>&1").c_str()) == 0;
     }
 
-    HostRun run(const std::string& args) { return scanner::testing::runHost(VIRODU_HOST_PATH, args, dir_, dir_); }
-
-    fs::path dir_;
+    HostRun run(const std::string& args) { return runHere(args); }
 };
 
 TEST_F(SelectCli, EachOptionLeavesOutItsFilesAndTheSummaryCountsThem) {

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "scanner/tests/HostRun.h"
+#include "scanner/tests/CliTest.h"
 
 namespace fs = std::filesystem;
 
@@ -30,27 +30,22 @@ std::size_t count(const std::string& text, const std::string& part) {
 // A text longer than any message shows, over two lines.
 const std::string kLongBad = "SELEC\n" + std::string(300, 'y');
 
-class SqlCli : public ::testing::Test {
+class SqlCli : public scanner::testing::CliTest {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("virodu-sql-cli-" + std::to_string(getpid()) + "-" + info->name());
-        fs::create_directories(dir_);
+        CliTest::SetUp();
         nlohmann::json model{{"version", 1},
                              {"statements",
                               {{{"type", 16}, {"file", "db/a.sql"}, {"line", 1}, {"sql", "UPDATE t SET a = 1 FROM u"}},
                                {{"type", 16}, {"file", "db/b.sql"}, {"line", 2}, {"sql", "SELECT * FROM `T` LIMIT 1, 2"}},
                                {{"type", 16}, {"file", "db/c.sql"}, {"line", 3}, {"sql", kLongBad}}}}};
-        model_ = dir_ / "model.json";
-        std::ofstream(model_) << model.dump();
+        model_ = write("model.json", model.dump());
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     HostRun run(const std::string& args) {
         return scanner::testing::runHost(VIRODU_HOST_PATH, args + " '" + model_.string() + "'", dir_);
     }
 
-    fs::path dir_;
     fs::path model_;
 };
 
