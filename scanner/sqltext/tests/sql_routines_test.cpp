@@ -5,16 +5,12 @@
 
 #include "scanner/sqltext/Routines.h"
 #include "scanner/sqltext/SqlTables.h"
+#include "scanner/sqltext/tests/AccessList.h"
 #include "scanner/sqltext/Statements.h"
 
 namespace {
 
-std::string accessList(const scanner::SqlReading& reading) {
-    std::string out;
-    for (const scanner::SqlTable& t : reading.tables)
-        out += (out.empty() ? "" : " ") + t.name + ":" + scanner::accessName(t.access);
-    return out;
-}
+using scanner::testing::accessList;
 
 struct Case {
     const char* dialect;

@@ -8,19 +8,14 @@
 #include "scanner/sqltext/LongLists.h"
 #include "scanner/sqltext/Placeholders.h"
 #include "scanner/sqltext/SqlTables.h"
+#include "scanner/sqltext/tests/AccessList.h"
 
 namespace {
 
 using Tables = std::vector<std::string>;
 using scanner::Grammar;
 
-// "orders:read audit.log:write", the tables of a reading in a line.
-std::string accessList(const scanner::SqlReading& reading) {
-    std::string out;
-    for (const scanner::SqlTable& t : reading.tables)
-        out += (out.empty() ? "" : " ") + t.name + ":" + scanner::accessName(t.access);
-    return out;
-}
+using scanner::testing::accessList;
 
 struct Case {
     const char* name;
