@@ -34,6 +34,20 @@ struct ParseBudget {
 void setParseBudget(ParseBudget budget);
 ParseBudget parseBudget();
 
+// A budget for one scope (a test, say), the one before it put back after.
+class ScopedParseBudget {
+public:
+    explicit ScopedParseBudget(ParseBudget budget) : kept_(parseBudget()) { setParseBudget(budget); }
+    ~ScopedParseBudget() { setParseBudget(kept_); }
+    ScopedParseBudget(const ScopedParseBudget&) = delete;
+    ScopedParseBudget& operator=(const ScopedParseBudget&) = delete;
+
+private:
+    ParseBudget kept_;
+};
+// No limit at all.
+inline constexpr ParseBudget kNoParseBudget{0, 0};
+
 // The time allowed for a file of `bytes`, in milliseconds; 0 when off.
 std::uint64_t parseMillisFor(std::size_t bytes);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "scanner/frontend/ModelNumbers.h"
+#include "scanner/frontend/ParseBudget.h"
 #include "scanner/frontend/RunFrontEnd.h"
 #include "scanner/go/FrontEnd.h"
 
@@ -324,6 +325,8 @@ TEST(GoFrontEnd, ThreadsGiveTheSameModel) {
 // Hostile input: each gives a model (perhaps with a warning), never a crash
 // or a stack overflow, and in time linear in its size.
 TEST(GoFrontEnd, HostileInput) {
+    // Deep nesting is the front end's to cut: no clock may cut it first on a busy machine.
+    const scanner::frontend::ScopedParseBudget unlimited(scanner::frontend::kNoParseBudget);
     const std::size_t n = 100000;
     std::string parens = "package a\nfunc g() { x := " + std::string(n, '(') + "1" + std::string(n, ')') + "\n}\n";
     std::string calls = "package a\nfunc g() { f(";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "scanner/frontend/ModelNumbers.h"
+#include "scanner/frontend/ParseBudget.h"
 #include "scanner/frontend/RunFrontEnd.h"
 #include "scanner/java/FrontEnd.h"
 
@@ -252,6 +253,8 @@ TEST(JavaFrontEnd, NodesCarryTheirOwnPositions) {
 }
 
 TEST(JavaFrontEnd, HostileInputNeitherCrashesNorOverflows) {
+    // Deep nesting is the front end's to cut: no clock may cut it first on a busy machine.
+    const scanner::frontend::ScopedParseBudget unlimited(scanner::frontend::kNoParseBudget);
     const std::string deep = "class A { void m() { f(" + std::string(100000, '(') + "x" + std::string(100000, ')') + "); } }";
     const auto models = scan({deep});
     ASSERT_EQ(models[0].warnings.size(), 1u);

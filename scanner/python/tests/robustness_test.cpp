@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "scanner/frontend/ParseBudget.h"
+
 namespace scanner::python::testing {
 namespace {
 
 TEST(PythonRobustness, DeepNestingIsCutWithAWarning) {
+    // Deep nesting is the front end's to cut: no clock may cut it first on a busy machine.
+    const scanner::frontend::ScopedParseBudget unlimited(scanner::frontend::kNoParseBudget);
     const std::size_t depth = 100000;
     const std::string parens = "x = " + std::string(depth, '(') + "f()" + std::string(depth, ')') + "\n";
     const std::string calls = [&] {

@@ -27,12 +27,7 @@ std::string big(const std::string& head, const std::string& line) {
     return text;
 }
 
-// Sets a budget for one test and puts the default back.
-class Budget {
-public:
-    explicit Budget(frontend::ParseBudget b) { frontend::setParseBudget(b); }
-    ~Budget() { frontend::setParseBudget(frontend::ParseBudget{}); }
-};
+using Budget = frontend::ScopedParseBudget;
 
 struct Scanned {
     ProgramModel model;
