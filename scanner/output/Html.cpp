@@ -25,6 +25,10 @@ constexpr std::size_t kMatrixHeaderChars = 32;
 // folder's files under its name.
 constexpr std::size_t kPictureFilesAtMost = 30;
 constexpr std::size_t kPictureFolderLevels = 2;
+// Past this many cells (250 files by 250 tables) a matrix is no longer read as
+// one, and the page would grow with files times tables (gigabytes for
+// 20,000 files of a table each): each file's row lists its tables instead.
+constexpr std::size_t kMatrixCellsAtMost = 250 * 250;
 
 constexpr const char* kStyle = R"(
 :root{--ink:#1f2933;--muted:#616e7c;--line:#d9e2ec;--band:#f5f7fa;--read:#2f6fb3;--write:#c4541b;--rw:#7b4fc4;--ddl:#5f6b7a;--other:#9aa5b1}
@@ -70,6 +74,9 @@ table.matrix th.v span{writing-mode:vertical-rl;transform:rotate(180deg);white-s
 table.matrix td.c{text-align:center;padding:2px 4px;min-width:26px;font-size:12px;border-left:1px solid #eef2f6}
 table.matrix td.c.r{background:#dbe8f6}table.matrix td.c.w{background:#f8dccb}table.matrix td.c.rw{background:#e6dcf6}
 table.matrix td.c.d{background:#e4e7eb}table.matrix td.c.u{background:#eef1f4}
+table.matrix td.uses span{display:inline-block;margin:1px 2px;padding:0 4px;font-size:12px}
+table.matrix td.uses span.r{background:#dbe8f6}table.matrix td.uses span.w{background:#f8dccb}table.matrix td.uses span.rw{background:#e6dcf6}
+table.matrix td.uses span.d{background:#e4e7eb}table.matrix td.uses span.u{background:#eef1f4}
 table.matrix tr.folder th{text-align:left;background:#e9eef4;font-family:"DejaVu Sans Mono",Menlo,Consolas,monospace;font-size:12.5px}
 .note{color:var(--muted);margin:0 0 8px}
 footer{padding:16px 32px;color:var(--muted);border-top:1px solid var(--line)}
@@ -186,10 +193,22 @@ void pictureSection(Page& page, const UseGrid& grid, const UseGrid* folders) {
          << (folders ? svgPicture(*folders, true) : svgPicture(grid)) << "</div></section>\n";
 }
 
-void fileRow(Page& page, const UseGrid& grid, std::uint32_t f) {
+void fileRow(Page& page, const UseGrid& grid, std::uint32_t f, bool listed) {
     page << "<tr><td class=\"file\">";
     page.place({grid.files[f], 0});
     page << "</td>";
+    if (listed) {
+        page << "<td class=\"uses\">";
+        const char* gap = "";
+        for (auto it = grid.cells.lower_bound({f, 0}); it != grid.cells.end() && it->first.first == f; ++it) {
+            page << gap << "<span class=\"" << it->second.mix() << "\">";
+            page.text(grid.tables[it->first.second]);
+            page << " " << std::to_string(it->second.total()) << "</span>";
+            gap = " ";
+        }
+        page << "</td></tr>\n";
+        return;
+    }
     for (std::uint32_t t = 0; t < grid.tables.size(); ++t) {
         const auto it = grid.cells.find({f, t});
         if (it == grid.cells.end()) {
@@ -208,23 +227,28 @@ void matrixSection(Page& page, const UseGrid& grid, const UseGrid* folders, cons
         page << "<p class=\"empty\">No table was reported.</p></section>\n";
         return;
     }
+    const bool listed = grid.files.size() * grid.tables.size() > kMatrixCellsAtMost;
     page << "<div class=\"scroll\"><table class=\"matrix\"><thead><tr><th>File</th>";
-    for (std::string_view t : grid.tables) {
-        // Long names would make the header taller than the matrix: cut, with the whole name as tooltip.
-        page << "<th class=\"v\" title=\"" << htmlEscape(t) << "\"><span>"
-             << htmlEscape(cutText(validUtf8(t), kMatrixHeaderChars, false)) << "</span></th>";
+    if (listed) {
+        page << "<th>Tables, with their references</th>";
+    } else {
+        for (std::string_view t : grid.tables) {
+            // Long names would make the header taller than the matrix: cut, with the whole name as tooltip.
+            page << "<th class=\"v\" title=\"" << htmlEscape(t) << "\"><span>"
+                 << htmlEscape(cutText(validUtf8(t), kMatrixHeaderChars, false)) << "</span></th>";
+        }
     }
     page << "</tr></thead><tbody>\n";
     if (!folders) {
-        for (std::uint32_t f = 0; f < grid.files.size(); ++f) fileRow(page, grid, f);
+        for (std::uint32_t f = 0; f < grid.files.size(); ++f) fileRow(page, grid, f, listed);
     } else {
         for (std::size_t d = 0; d < folders->files.size(); ++d) {
             page << "<tr class=\"folder\" id=\"" << folderAnchor(d) << "\"><th colspan=\""
-                 << std::to_string(grid.tables.size() + 1) << "\">";
+                 << std::to_string(listed ? 2 : grid.tables.size() + 1) << "\">";
             page.text(folderLabel(folders->files[d]));
             page << "</th></tr>\n";
             for (std::uint32_t f = 0; f < grid.files.size(); ++f)
-                if (folderOf.at(grid.files[f]) == folders->files[d]) fileRow(page, grid, f);
+                if (folderOf.at(grid.files[f]) == folders->files[d]) fileRow(page, grid, f, listed);
         }
     }
     page << "</tbody></table></div></section>\n";

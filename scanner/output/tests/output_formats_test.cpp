@@ -339,6 +339,30 @@ TEST(HtmlPage, AHundredFilesAreDrawnByFolderWithTheirLabelsApart) {
     }
 }
 
+// Files times tables past a readable matrix: each file's row lists its own
+// tables, so that the page grows with the references, not with the product.
+TEST(HtmlPage, AWideRunListsEachFilesTablesInPlaceOfTheMatrix) {
+    const auto page = [](int files) {
+        RecordBuilder b;
+        for (int f = 0; f < files; ++f) {
+            const std::uint32_t s = b.code("m" + std::to_string(f % 4) + "/F" + std::to_string(f) + ".java", 1,
+                                           {call("query", {literal("SELECT 1")})});
+            b.table(s, "own_" + std::to_string(f), Access::Read);
+        }
+        const RunOutcome outcome;
+        const std::vector<OutputWarning> none;
+        return printed([&](std::FILE* out) { printHtml(out, {b.model, b.record, outcome, none, "/scan"}, ""); });
+    };
+    const std::string narrow = page(250), wide = page(251);
+    EXPECT_NE(narrow.find("<th class=\"v\""), std::string::npos);
+    EXPECT_EQ(narrow.find("<td class=\"uses\">"), std::string::npos);
+    EXPECT_EQ(wide.find("<th class=\"v\""), std::string::npos);
+    EXPECT_NE(wide.find("<tr><td class=\"file\"><a class=\"mono\" href=\"m2/F250.java\">m2/F250.java</a></td>"
+                        "<td class=\"uses\"><span class=\"r\">own_250 1</span></td></tr>"),
+              std::string::npos);
+    EXPECT_LT(wide.size(), narrow.size());
+}
+
 TEST(HtmlPage, LinksReachTheSourcesFromWhereThePageIs) {
     const struct {
         const char* page;
