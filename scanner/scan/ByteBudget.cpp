@@ -31,6 +31,11 @@ void ByteBudget::give(std::size_t bytes) {
     freed_.notify_all();
 }
 
+std::size_t budgetFor(const std::vector<std::size_t>& sizes, std::size_t least, std::size_t sideBySide) {
+    const std::size_t largest = sizes.empty() ? 0 : *std::max_element(sizes.begin(), sizes.end());
+    return std::max(least, largest * sideBySide);
+}
+
 namespace {
 
 struct Task {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 namespace scanner::scan {
 
@@ -47,6 +48,15 @@ private:
     const std::size_t limit_;
     std::size_t held_ = 0;
 };
+
+// The budget for parsing files of these sizes on several threads: `least`,
+// or room for the `sideBySide` largest at once when that is more. A file
+// larger than the budget runs alone and the rest wait for it, so that a tree
+// with a few generated tables of megabytes (Go's x/text) read its large files
+// one after another while the other threads stood idle; with room for the
+// largest beside the next, the trees at once stay within `sideBySide` times
+// the one thread's largest.
+std::size_t budgetFor(const std::vector<std::size_t>& sizes, std::size_t least, std::size_t sideBySide);
 
 // Runs run(i) for every i < count on `threads` threads (the caller's own when
 // it is 1), each i once. prepare(i) comes first, on the same thread, and

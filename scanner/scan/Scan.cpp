@@ -30,10 +30,14 @@ using frontend::Unit;
 
 constexpr std::size_t kProgressSteps = 10;
 constexpr std::size_t kTrimEveryFiles = 1000;
-// The source bytes parsed at once over all threads. Files of the usual tens
-// of kilobytes never wait; the few of a mebibyte and more are parsed one at a
-// time, their trees (thirty times the file) never side by side.
+// The source bytes parsed at once over all threads: at least this, so that
+// files of the usual tens of kilobytes never wait, and room for the three
+// largest files side by side. With room for one, Go's x/text tables (5.4,
+// 4.9 and 3.9 MB) parsed one after another while the other threads idled,
+// and the 15-thread scan of Debian's Go sources took twice as long as with no
+// bound; with room for two it was still a fifth slower, with three not.
 constexpr std::size_t kParsedBytesAtOnce = std::size_t{4} << 20;
+constexpr std::size_t kLargestFilesAtOnce = 3;
 constexpr std::size_t kTrimAfterFileBytes = std::size_t{256} << 10;
 // Generous bounds of the model's size per byte of source (the JDK's sources
 // give a node per 105 bytes, a statement per 200 and a byte of text per 5).
@@ -187,7 +191,6 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
     // instead of ending the read alone; on one, in file order, which leaves
     // the allocator's free lists less torn (8 MB less over the JDK).
     std::size_t read = 0;
-    ByteBudget parsing(kParsedBytesAtOnce);
     std::vector<std::size_t> sizes(files.size());
     std::vector<std::size_t> order(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -197,6 +200,7 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
         order[i] = i;
     }
     if (threads > 1) std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
+    ByteBudget parsing(budgetFor(sizes, kParsedBytesAtOnce, kLargestFilesAtOnce));
     auto readFile = [&](std::size_t k) {
         const std::size_t i = order[k];
         FileWork& w = work[i];

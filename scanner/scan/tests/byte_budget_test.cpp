@@ -88,4 +88,21 @@ TEST(ByteBudget, EveryTaskRunsOnceAndTheBytesRunningAtOnceStayWithinTheBudget) {
     }
 }
 
+TEST(ByteBudget, ABudgetHoldsTheLargestFilesSideBySideAndNeverLessThanItsLeast) {
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> sizes;
+        std::size_t expected;
+    };
+    constexpr std::size_t kLeast = 100;
+    constexpr std::size_t kSideBySide = 3;
+    const Case cases[] = {
+        {"no files", {}, kLeast},
+        {"small files", {10, 30, 20}, kLeast},
+        {"the largest past a third of the least", {10, 50, 20}, 150},
+        {"the largest counts, wherever it is", {500, 1, 2}, 1500},
+    };
+    for (const Case& c : cases) EXPECT_EQ(scanner::scan::budgetFor(c.sizes, kLeast, kSideBySide), c.expected) << c.name;
+}
+
 }  // namespace
