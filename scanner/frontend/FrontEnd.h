@@ -89,6 +89,12 @@ using SqlCalls = std::unordered_map<std::string, std::vector<SqlCall>>;
 
 // A function of the program whose parameter reaches the SQL of a configured
 // call, directly or through other wrappers.
+struct UnsettledTexts {
+    std::size_t fields = 0;
+    std::vector<std::string> functions;
+    bool empty() const { return fields == 0 && functions.empty(); }
+};
+
 struct WrapperInfo {
     std::string function;        // as the language names it, e.g. "shop.db.Session.run"
     std::int32_t parameter = 0;  // 1-based
@@ -131,6 +137,10 @@ public:
     virtual void setSqlCalls(const SqlCalls* calls) { (void)calls; }
     // The wrappers that link found, in a stable order; empty when none.
     virtual std::vector<WrapperInfo> wrappers() const { return {}; }
+    // After link: what the value flow could not settle within its bound of
+    // rounds (fields, and functions by name, whose parameters did not), so
+    // that texts reaching them may lack alternatives.
+    virtual UnsettledTexts unsettledTexts() const { return {}; }
 };
 
 }  // namespace scanner::frontend

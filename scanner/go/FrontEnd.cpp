@@ -31,6 +31,10 @@ public:
         own_ = calls ? fe::ownSqlCalls(*calls, kLanguage) : fe::SqlCalls{};
         calls_ = calls ? &own_ : nullptr;
     }
+    fe::UnsettledTexts unsettledTexts() const override {
+        if (!solved_) return {};
+        return {flow_.unsettled().slots, flow_.unsettled().functions};
+    }
     std::vector<fe::WrapperInfo> wrappers() const override {
         std::vector<fe::WrapperInfo> out;
         if (!solved_) return out;

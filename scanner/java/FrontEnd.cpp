@@ -36,6 +36,10 @@ public:
     std::vector<frontend::WrapperInfo> wrappers() const override {
         return flow_ ? javaWrappers(*flow_) : std::vector<frontend::WrapperInfo>{};
     }
+    frontend::UnsettledTexts unsettledTexts() const override {
+        if (!flow_) return {};
+        return {flow_->unsettled().slots, flow_->unsettled().functions};
+    }
 
 private:
     std::unique_ptr<Program> program_;

@@ -211,6 +211,9 @@ void printText(std::FILE* out, const ProgramModel& model, const RunRecord& recor
             std::fprintf(out, "Followed %zu %s; %zu %s cut to the first that fit\n", scan->wrappers.size(),
                          plural(scan->wrappers.size(), "wrapper", "wrappers"), scan->cutValues,
                          plural(scan->cutValues, "text", "texts"));
+        if (scan->unsettledFlows != 0)
+            std::fprintf(out, "The value flow of %zu %s did not settle within its rounds (see the warnings)\n",
+                         scan->unsettledFlows, plural(scan->unsettledFlows, "language", "languages"));
     }
     if (baseline != nullptr) std::fprintf(out, "%s\n", baselineLine(*baseline).c_str());
     std::fputs(logSummaryText(record.log).c_str(), out);
@@ -337,6 +340,7 @@ void printJson(std::FILE* out, const ProgramModel& model, const RunRecord& recor
                             {"skippedFiles", scan->skippedFiles},
                             {"outOfTimeFiles", scan->outOfTimeFiles},
                             {"cutValues", scan->cutValues},
+                            {"unsettledFlows", scan->unsettledFlows},
                             {"wrappers", std::move(wrappers)},
                             {"warnings", std::move(warnings)}};
     }

@@ -303,6 +303,10 @@ public:
     }
 
     std::vector<WrapperInfo> wrappers() const override { return wrappers_; }
+    UnsettledTexts unsettledTexts() const override {
+        if (!flow_) return {};
+        return {flow_->unsettled().slots, flow_->unsettled().functions};
+    }
 
     // The module index refers to the units' scopes and bindings.
     bool pointsIntoUnits() const override { return true; }

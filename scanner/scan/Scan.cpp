@@ -44,6 +44,27 @@ constexpr std::size_t kTrimAfterFileBytes = std::size_t{256} << 10;
 constexpr std::size_t kSourceBytesPerNode = 32;
 constexpr std::size_t kSourceBytesPerStatement = 64;
 constexpr std::size_t kSourceBytesPerText = 2;
+// A value flow that did not settle names this many of its functions in its
+// warning; the rest are counted.
+constexpr std::size_t kUnsettledNamesShown = 5;
+
+// The program-wide warning of a front end whose value flow did not settle,
+// placed at its language, as the flow spans files.
+ScanWarning unsettledWarning(std::string_view language, const frontend::UnsettledTexts& unsettled) {
+    const std::vector<std::string>& names = unsettled.functions;
+    std::string what;
+    if (unsettled.fields != 0) what = std::to_string(unsettled.fields) + (unsettled.fields == 1 ? " field" : " fields");
+    if (!names.empty()) {
+        what += std::string(what.empty() ? "" : " and ") + "the parameters of " + std::to_string(names.size()) +
+                (names.size() == 1 ? " function (" : " functions (");
+        for (std::size_t i = 0; i < names.size() && i < kUnsettledNamesShown; ++i) what += (i ? ", " : "") + names[i];
+        if (names.size() > kUnsettledNamesShown) what += ", and " + std::to_string(names.size() - kUnsettledNamesShown) + " more";
+        what += ")";
+    }
+    return ScanWarning{"(" + std::string(language) + ")", 0,
+                       "the texts of " + what + " did not settle within the value flow's rounds; they may lack alternatives"};
+}
+
 constexpr const char* kSyntaxErrors = "syntax errors; the parser recovered and the file was scanned, some statements may be missing";
 constexpr const char* kSyntaxErrorsFrom =
     "syntax errors, the first on this line; the parser recovered and the file was scanned, some statements may be missing";
@@ -243,6 +264,13 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
         frontEnds[f]->setSqlCalls(options.sqlCalls);
         if (!units.empty()) frontEnds[f]->link(units);
         for (frontend::WrapperInfo& wrapper : frontEnds[f]->wrappers()) summary.wrappers.push_back(std::move(wrapper));
+        if (const frontend::UnsettledTexts unsettled = frontEnds[f]->unsettledTexts(); !unsettled.empty()) {
+            ++summary.unsettledFlows;
+            ScanWarning warning = unsettledWarning(frontEnds[f]->language(), unsettled);
+            warning.message = oneLine(std::move(warning.message));
+            if (options.printWarnings) std::fprintf(stderr, "%s\n", formatWarning(warning).c_str());
+            summary.warnings.push_back(std::move(warning));
+        }
     }
 
     // A vector that doubles holds its old and new blocks at once, the peak of

@@ -44,6 +44,7 @@ struct ScanSummary {
     std::size_t outOfTimeFiles = 0;    // skipped when a parse ran past its budget (frontend/ParseBudget.h)
     std::size_t statements = 0;
     std::size_t cutValues = 0;         // values that a bound cut, each with a warning
+    std::size_t unsettledFlows = 0;    // front ends whose value flow did not settle, each with a warning
     LeftOutCounts leftOut{};           // files that the walk's rules left out, by rule
     std::vector<ScanWarning> warnings;  // in file order, the walk's first
     std::vector<frontend::WrapperInfo> wrappers;  // the program's own wrappers, front end by front end

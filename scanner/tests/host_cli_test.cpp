@@ -217,6 +217,25 @@ TEST_F(HostCli, BinaryAndBrokenJavaFilesAreWarningsNotCrashes) {
     EXPECT_NE(r.out.find(": 3 warnings, 2 files with syntax errors, 1 skipped\n"), std::string::npos) << r.out;
 }
 
+// A field that each round of the value flow makes longer never settles: the
+// bound of rounds ends it, with one warning for the language's whole flow.
+TEST_F(HostCli, AValueFlowThatDoesNotSettleIsOneWarning) {
+    write("src/A.java", "class A {\n"
+                        "    String sql = \"SELECT * FROM a\";\n"
+                        "    void set(String s) { sql = s; }\n"
+                        "    void copy() { set(sql + \" WHERE 1 = 1\"); }\n"
+                        "    void run(java.sql.Statement st) throws Exception { st.executeQuery(sql); }\n"
+                        "}\n");
+    const HostRun r = run("'" + (dir_ / "src").string() + "'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("virodu: (java): warning: the texts of 1 field and the parameters of 1 function (A.set) "
+                         "did not settle within the value flow's rounds; they may lack alternatives\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("  a: 1 read, 0 write\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("The value flow of 1 language did not settle within its rounds"), std::string::npos) << r.out;
+}
+
 TEST_F(HostCli, TablesFoundThroughACallStandAtTheirArgumentsLine) {
     const fs::path model = write("m.json", R"({"version": 1, "statements": [{"type": 2, "file": "A.java", "line": 10,
         "nodes": [{"kind": 14, "text": "executeQuery", "package": "java.sql", "class": "Statement", "line": 10,

@@ -395,6 +395,15 @@ Value Flow::wrapperText(ExprId call) const {
     return sqlWithin(e.a, frame(context, e.a, &args, 1, &outside));
 }
 
+void Flow::noteUnsettled(const std::vector<Value>& lastSlots, const std::vector<std::vector<Value>>& lastParameters) {
+    unsettled_ = {};
+    for (std::size_t slot = 0; slot < slotValues_.size(); ++slot) unsettled_.slots += slotValues_[slot] != lastSlots[slot];
+    for (std::size_t f = 0; f < functions_.size(); ++f)
+        if (parameterValues_[f] != lastParameters[f])
+            unsettled_.functions.push_back(functions_[f].name.empty() ? functions_[f].key : functions_[f].name);
+    std::sort(unsettled_.functions.begin(), unsettled_.functions.end());
+}
+
 void Flow::solve() {
     slotValues_.assign(slots_.size(), Value());
     parameterValues_.clear();
@@ -418,6 +427,7 @@ void Flow::solve() {
             for (std::int32_t i = 0; i < static_cast<std::int32_t>(parameterValues_[f].size()); ++i)
                 parameterValue(f, i);
         if (!cycled_ || (round > 0 && slotValues_ == lastSlots && parameterValues_ == lastParameters)) break;
+        if (round == kMaxRounds - 1) noteUnsettled(lastSlots, lastParameters);
     }
     callsWithin_.assign(functions_.size(), {});
     for (ExprId id = 0; id < static_cast<ExprId>(exprs_.size()); ++id)

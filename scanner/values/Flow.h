@@ -93,6 +93,16 @@ public:
     // the graph is complete; nothing may be added afterwards.
     void solve();
 
+    // After solve: what still changed in the last round allowed (a cycle
+    // that did not settle), empty when the fixpoint was reached. Those texts
+    // are that round's, perhaps short of some alternatives.
+    struct Unsettled {
+        std::size_t slots = 0;
+        std::vector<std::string> functions;  // whose parameters did not settle, by name (else key), sorted
+        bool empty() const { return slots == 0 && functions.empty(); }
+    };
+    const Unsettled& unsettled() const { return unsettled_; }
+
     // The texts that can reach `expr` (after solve).
     Value value(ExprId expr) const;
     // The wrappers found, in the order of their functions' declaration.
@@ -183,6 +193,7 @@ private:
     std::unordered_map<std::string, SlotId> slotIndex_;
     std::vector<Sink> sinks_;
     std::vector<Wrapper> wrappers_;
+    Unsettled unsettled_;
 
     // Solved: per slot and per parameter, with 0 not yet, 1 in progress, 2 done.
     mutable std::vector<Value> slotValues_;
@@ -195,6 +206,7 @@ private:
     Value eval(ExprId expr, const Frame& frame) const;  // memoised in the frame's context
     Value compute(ExprId expr, const Frame& frame) const;
     Value slotValue(SlotId slot) const;
+    void noteUnsettled(const std::vector<Value>& lastSlots, const std::vector<std::vector<Value>>& lastParameters);
     Value parameterValue(FunctionId function, std::int32_t index) const;
     // The element expressions that `collection` may hold, each list once.
     void collect(ExprId collection, const Frame& frame, std::vector<std::vector<Value>>& lists, int depth) const;

@@ -117,6 +117,10 @@ TEST(Flow, CyclesSettleAndCallerlessParametersAreUnknown) {
     EXPECT_EQ(got[0], "SELECT * FROM a");
     EXPECT_LE(got.size(), kMaxAlternatives);
     EXPECT_TRUE(flow.value(flow.parameter(orphan, 0)).unknown());
+    // Each round appends one more " WHERE 1 = 1": the bound of rounds ends
+    // it, and says which texts had not settled.
+    EXPECT_EQ(flow.unsettled().slots, 1u);
+    EXPECT_EQ(flow.unsettled().functions, Texts{"A.set"});
 }
 
 // Forty ifs that each may append make a chain of joins that shares its
