@@ -26,7 +26,7 @@ using KeywordValues = std::map<std::string, std::optional<std::string>, std::les
 frontend::FoldedString percentFormat(std::string_view format, const ArgumentValues& positional,
                                      const KeywordValues& named);
 
-// `format.format(args)`: {}, {0}, {name}, with conversions and specs dropped.
+// `format.format(args)`: {}, {0}, {name}, with conversions (!r) and width and fill (:>5) dropped.
 frontend::FoldedString braceFormat(std::string_view format, const ArgumentValues& positional,
                                    const KeywordValues& named);
 

@@ -55,7 +55,7 @@ TEST(Value, Formats) {
         {"printf width flags", formatPrintf(Value::text("SELECT %-10s FROM t"), {Value::text("a")}), {"SELECT a FROM t"}},
         {"braces positional", formatBraces(Value::text("SELECT * FROM {} JOIN {}"), {table, Value::text("items")}),
          {"SELECT * FROM orders JOIN items"}},
-        {"braces indexed and spec", formatBraces(Value::text("SELECT {0!r} FROM {1:>5}"), {Value::text("a"), table}),
+        {"braces indexed, conversion and width", formatBraces(Value::text("SELECT {0!r} FROM {1:>5}"), {Value::text("a"), table}),
          {"SELECT a FROM orders"}},
         {"braces named, escaped", formatBraces(Value::text("SELECT '{{}}' FROM {t}"), {}, {{"t", table}}),
          {"SELECT '{}' FROM orders"}},
