@@ -148,30 +148,8 @@ private:
 };
 
 // A message as one line: a front end may quote source text, which can hold
-// line breaks and other control characters; each becomes an escape.
-std::string oneLine(std::string message) {
-    constexpr unsigned char kFirstPrintable = 0x20;
-    const auto control = [](char c) { return static_cast<unsigned char>(c) < kFirstPrintable; };
-    if (std::none_of(message.begin(), message.end(), control))
-        return message;
-    std::string out;
-    for (const char c : message) {
-        switch (c) {
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (control(c)) {
-                    char escape[sizeof "\\xFF"];
-                    std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned>(c));
-                    out += escape;
-                } else {
-                    out += c;
-                }
-        }
-    }
-    return out;
-}
+// line breaks and other control characters; each is escaped as a name is.
+std::string oneLine(std::string_view message) { return shownName(message); }
 
 // The warning for a front end that threw on a file; called inside the catch.
 ScanWarning frontEndFailure(const FrontEnd& frontEnd, const std::string& file) {
@@ -267,7 +245,7 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
         if (const frontend::UnsettledTexts unsettled = frontEnds[f]->unsettledTexts(); !unsettled.empty()) {
             ++summary.unsettledFlows;
             ScanWarning warning = unsettledWarning(frontEnds[f]->language(), unsettled);
-            warning.message = oneLine(std::move(warning.message));
+            warning.message = oneLine(warning.message);
             if (options.printWarnings) std::fprintf(stderr, "%s\n", formatWarning(warning).c_str());
             summary.warnings.push_back(std::move(warning));
         }
@@ -307,7 +285,7 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
             w.warnings.push_back(ScanWarning{files[i].shown, 0, std::string(e.what()) + "; the file is left out"});
         }
         for (ScanWarning& warning : w.warnings) {
-            warning.message = oneLine(std::move(warning.message));
+            warning.message = oneLine(warning.message);
             if (options.printWarnings) std::fprintf(stderr, "%s\n", formatWarning(warning).c_str());
             summary.warnings.push_back(std::move(warning));
         }

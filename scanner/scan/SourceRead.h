@@ -29,7 +29,8 @@ std::optional<std::string> readSource(const std::filesystem::path& path, ReadFai
 // A file or folder name as every report shows it: a name may hold any byte
 // but '/' and NUL, so line breaks, tabs and other control bytes are written
 // as \n, \r, \t or \xNN, and so is each byte that is not part of valid
-// UTF-8; everything else, backslashes included, stays as it is.
+// UTF-8; everything else, backslashes included, stays as it is. Messages
+// that quote source text are made one line by it too.
 std::string shownName(std::string_view name);
 
 // The offset of the first byte that breaks UTF-8 (overlong forms, surrogates
