@@ -31,6 +31,7 @@ public:
 
 private:
     void compact();
+    void indexNames();
 
 private:
     using T = NodeType;
@@ -131,6 +132,11 @@ private:
         unit_.pool.append(s);
         return t;
     }
+    Run keepMembers(const std::vector<Index>& members) {
+        const Run r{static_cast<std::uint32_t>(unit_.members.size()), static_cast<std::uint32_t>(members.size())};
+        unit_.members.insert(unit_.members.end(), members.begin(), members.end());
+        return r;
+    }
     void place(Draft& e, TSNode n) {
         const TSPoint p = ts_node_start_point(n);
         e.begin = ts_node_start_byte(n);
@@ -168,7 +174,7 @@ private:
     void bind(Binding b) {
         b.order = order_;
         if (b.scope == kNone) b.scope = scope_;
-        scope().bindings.push_back(std::move(b));
+        scope().bindings.push_back(b);
         track(static_cast<Index>(scope().bindings.size()) - 1);
     }
 

@@ -189,7 +189,7 @@ std::int32_t Lowering::readsParameter(const PythonUnit& u, Index scope, std::int
         const Binding& b = *f.binding;
         if (b.kind == BindingKind::Value) return b.parameter;
         if (b.kind == BindingKind::Merge) {
-            for (Index m : b.members) {
+            for (Index m : u.membersOf(b)) {
                 const Binding& mb = u.scopes[scope].bindings[m];
                 const std::int32_t p =
                     mb.kind == BindingKind::Value ? mb.parameter : readsParameter(u, scope, mb.order, mb.expr, depth + 1);
@@ -505,14 +505,15 @@ values::ExprId Lowering::binding(const Resolver::Found& f) {
 values::ExprId Lowering::previous(const Resolver::Found& f) {
     const Scope& sc = f.unit->scopes[f.scope];
     const Binding* before = nullptr;
-    if (auto it = sc.byName.find(f.binding->name); it != sc.byName.end())
-        for (Index i : it->second) {
+    const std::string_view name = f.unit->str(f.binding->name);
+    if (auto it = sc.byName.find(name); it != sc.byName.end())
+        for (Index i : f.unit->namedIn(it->second)) {
             if (&sc.bindings[i] == f.binding) break;
             before = &sc.bindings[i];
         }
     if (before) return binding({f.unit, f.scope, before});
     if (sc.parent == kNone) return unknown_;
-    const Resolver::Found outer = resolver_.lookup(*f.unit, sc.parent, f.binding->name, INT_MAX);
+    const Resolver::Found outer = resolver_.lookup(*f.unit, sc.parent, name, INT_MAX);
     return outer.binding ? binding(resolver_.imported(outer)) : unknown_;
 }
 
@@ -558,7 +559,7 @@ values::ExprId Lowering::bindingUncached(const Resolver::Found& f) {
         }
         case BindingKind::Merge: {
             std::vector<ExprId> members;
-            for (Index m : b.members) members.push_back(binding({f.unit, f.scope, &u.scopes[f.scope].bindings[m]}));
+            for (Index m : u.membersOf(b)) members.push_back(binding({f.unit, f.scope, &u.scopes[f.scope].bindings[m]}));
             if (members.empty()) return unknown_;
             const bool lists = std::all_of(members.begin(), members.end(), [&](ExprId m) { return lists_.count(m) > 0; });
             if (lists) {
@@ -596,13 +597,13 @@ values::ExprId Lowering::slot(const PythonUnit& u, Index cls, const std::string&
         for (const auto& [mu, mc] : it != members_.end() ? it->second : alone) {
             const Scope& sc = mu->scopes[mc];
             if (auto b = sc.byName.find(name); b != sc.byName.end())
-                for (Index i : b->second) {
+                for (Index i : mu->namedIn(b->second)) {
                     const Binding& at = sc.bindings[i];
                     if (at.kind == BindingKind::Assign || at.kind == BindingKind::AugAdd)
                         flow_.assign(s, binding({mu, mc, &at}));
                 }
             for (const Binding& at : sc.selfAttributes)
-                if (at.name == name && at.expr != kNone)
+                if (mu->str(at.name) == name && at.expr != kNone)
                     flow_.assign(s, expr(*mu, at.scope, at.order, at.expr), callerOf(*mu, at.scope));
         }
     }

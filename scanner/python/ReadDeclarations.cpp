@@ -23,9 +23,8 @@ void PythonFileReader::run(TSNode root) {
     unit_.syntaxErrors = ts_node_has_error(root);
     unit_.firstErrorLine = frontend::firstErrorLine(root);
     for (TSNode c : children(root)) statement(c);
-    for (Scope& s : unit_.scopes)
-        for (Index i = 0; i < static_cast<Index>(s.bindings.size()); ++i) s.byName[s.bindings[i].name].push_back(i);
     compact();
+    indexNames();
     if (cut_)
         unit_.warnings.push_back({cutLine_, "nesting deeper than " + std::to_string(kMaxNesting) +
                                                 " levels: the calls inside it are not read"});
@@ -45,9 +44,9 @@ void PythonFileReader::compact() {
         fit(s.selfAttributes);
         fit(s.returns);
         fit(s.returnOrders);
-        for (Binding& b : s.bindings) fit(b.members);
     }
     fit(unit_.statements);
+    fit(unit_.members);
     // A statement's roots grow while statements nested in it are read, so
     // they are joined into one vector only now.
     for (std::size_t i = 0; i < unit_.statements.size(); ++i) {
@@ -56,6 +55,28 @@ void PythonFileReader::compact() {
     }
     roots_ = {};
     fit(unit_.roots);
+}
+
+// After compact, as the names are views of the pool. Each name's run is
+// counted, placed, then filled, so that `named` is made at its size once.
+void PythonFileReader::indexNames() {
+    std::size_t total = 0;
+    for (const Scope& s : unit_.scopes) total += s.bindings.size();
+    unit_.named.reserve(total);
+    for (Scope& s : unit_.scopes) {
+        for (const Binding& b : s.bindings) ++s.byName[unit_.str(b.name)].count;
+        auto next = static_cast<std::uint32_t>(unit_.named.size());
+        for (auto& entry : s.byName) {
+            entry.second.first = next;
+            next += entry.second.count;
+            entry.second.count = 0;
+        }
+        unit_.named.resize(next);
+        for (Index i = 0; i < static_cast<Index>(s.bindings.size()); ++i) {
+            Run& r = s.byName.find(unit_.str(s.bindings[i].name))->second;
+            unit_.named[r.first + r.count++] = i;
+        }
+    }
 }
 
 void PythonFileReader::importStatement(TSNode n) {
@@ -96,9 +117,9 @@ void PythonFileReader::importStatement(TSNode n) {
 void PythonFileReader::bindImport(std::string name, std::string path) {
     if (name.empty() || path.empty()) return;
     Binding b;
-    b.name = std::move(name);
+    b.name = keep(name);
     b.kind = BindingKind::Import;
-    b.path = std::move(path);
+    b.path = keep(path);
     bind(std::move(b));
 }
 
@@ -206,7 +227,7 @@ void PythonFileReader::functionDefinition(TSNode n, const std::vector<TSNode>& d
     unit_.scopes.push_back(std::move(fn));
     const Index id = static_cast<Index>(unit_.scopes.size()) - 1;
     Binding def;
-    def.name = name;
+    def.name = keep(name);
     def.kind = BindingKind::Def;
     def.scope = id;
     bind(std::move(def));
@@ -223,7 +244,7 @@ void PythonFileReader::functionDefinition(TSNode n, const std::vector<TSNode>& d
     for (std::size_t i = 0; i < params.size(); ++i) {
         if (params[i].name.empty()) continue;
         Binding b;
-        b.name = params[i].name.substr(params[i].name.find_first_not_of('*'));
+        b.name = keep(std::string_view(params[i].name).substr(params[i].name.find_first_not_of('*')));
         if (i == 0 && method && !staticMethod && params[i].name[0] != '*') {
             b.kind = BindingKind::Self;
             b.scope = saved;
@@ -291,7 +312,7 @@ void PythonFileReader::classDefinition(TSNode n, const std::vector<TSNode>& deco
     unit_.scopes.push_back(std::move(cls));
     const Index id = static_cast<Index>(unit_.scopes.size()) - 1;
     Binding b;
-    b.name = name;
+    b.name = keep(name);
     b.kind = BindingKind::Class;
     b.scope = id;
     bind(std::move(b));

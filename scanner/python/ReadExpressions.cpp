@@ -143,7 +143,7 @@ Index PythonFileReader::exprInner(TSNode n) {
             TSNode name = field(n, g_.fName);
             if (type(name) == T::Identifier) {
                 Binding b;
-                b.name = std::string(source(name));
+                b.name = keep(source(name));
                 b.expr = v;
                 bind(std::move(b));
             }

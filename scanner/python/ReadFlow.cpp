@@ -15,7 +15,7 @@ bool appends(BindingKind k) { return k == BindingKind::AugAdd || k == BindingKin
 }  // namespace
 
 void PythonFileReader::track(Index binding) {
-    const std::string& name = scope().bindings[binding].name;
+    const std::string name(unit_.str(scope().bindings[binding].name));
     auto it = flow_.current.find(name);
     flow_.log.push_back(Change{name, it == flow_.current.end() ? kNone : it->second});
     flow_.current[name] = binding;
@@ -26,11 +26,11 @@ void PythonFileReader::nextBranch(Join& j) {
     // restores that for every name they changed.
     for (const std::string& name : j.names) {
         Binding b;
-        b.name = name;
+        b.name = keep(name);
         b.kind = BindingKind::Merge;
         const Index before = j.before[name];
-        if (before != kNone) b.members.push_back(before);
-        bind(std::move(b));
+        if (before != kNone) b.members = keepMembers({before});
+        bind(b);
     }
 }
 
@@ -66,10 +66,11 @@ void PythonFileReader::finishJoin(Join& j, bool fallsThrough, bool loop) {
     for (const std::string& name : j.names) {
         const Index before = j.before[name];
         Binding b;
-        b.name = name;
+        b.name = keep(name);
         b.kind = BindingKind::Merge;
+        std::vector<Index> members;
         auto add = [&](Index i) {
-            if (i != kNone && std::find(b.members.begin(), b.members.end(), i) == b.members.end()) b.members.push_back(i);
+            if (i != kNone && std::find(members.begin(), members.end(), i) == members.end()) members.push_back(i);
         };
         if (loop) add(before);
         for (const auto& ended : j.ends) {
@@ -83,7 +84,8 @@ void PythonFileReader::finishJoin(Join& j, bool fallsThrough, bool loop) {
             }
         }
         if (fallsThrough && !loop) add(before);
-        bind(std::move(b));
+        b.members = keepMembers(members);
+        bind(b);
     }
 }
 
@@ -98,10 +100,10 @@ void PythonFileReader::bindAppend(Index call) {
     const Expr& object = unit_.exprs[fn.a];
     if (object.kind != ExprKind::Name) return;
     Binding b;
-    b.name = unit_.str(object.text);
+    b.name = object.text;
     b.kind = unit_.str(fn.text) == "append" ? BindingKind::Append : BindingKind::Extend;
     b.expr = arg.value;
-    bind(std::move(b));
+    bind(b);
 }
 
 }  // namespace scanner::python

@@ -73,7 +73,7 @@ void PythonFileReader::statement(TSNode n) {
             TSNode target = field(n, g_.fLeft);
             if (type(target) == T::Identifier) {
                 Binding b;
-                b.name = std::string(source(target));
+                b.name = keep(source(target));
                 b.kind = BindingKind::ForEach;
                 b.expr = iterable;
                 bind(std::move(b));
@@ -224,7 +224,7 @@ void PythonFileReader::withStatement(TSNode n) {
                     auto names = children(alias);
                     if (names.size() == 1 && type(names[0]) == T::Identifier) {
                         Binding b;
-                        b.name = std::string(source(names[0]));
+                        b.name = keep(source(names[0]));
                         b.kind = BindingKind::Value;
                         b.expr = e;
                         bind(std::move(b));
@@ -284,7 +284,7 @@ void PythonFileReader::assignment(TSNode n, Index stmt) {
         if (augmented) {
             if (type(t) == T::Identifier) {
                 Binding b;
-                b.name = std::string(source(t));
+                b.name = keep(source(t));
                 b.kind = plus ? BindingKind::AugAdd : BindingKind::Assign;
                 b.expr = plus ? v : kNone;
                 bind(std::move(b));
@@ -309,7 +309,7 @@ void PythonFileReader::bindTargets(TSNode t, Index value, Index annotation) {
     switch (type(t)) {
         case T::Identifier: {
             Binding b;
-            b.name = std::string(source(t));
+            b.name = keep(source(t));
             b.expr = value;
             b.annotation = annotation;
             bind(std::move(b));
@@ -320,7 +320,7 @@ void PythonFileReader::bindTargets(TSNode t, Index value, Index annotation) {
             TSNode object = field(t, g_.fObject);
             if (selfName_.empty() || type(object) != T::Identifier || source(object) != selfName_) return;
             Binding b;
-            b.name = std::string(source(field(t, g_.fAttribute)));
+            b.name = keep(source(field(t, g_.fAttribute)));
             b.expr = value;
             b.annotation = annotation;
             b.scope = scope_;

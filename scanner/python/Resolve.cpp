@@ -108,7 +108,7 @@ bool Resolver::enter() {
     return true;
 }
 
-Resolver::Found Resolver::lookup(const PythonUnit& u, Index scope, const std::string& name, std::int32_t order) const {
+Resolver::Found Resolver::lookup(const PythonUnit& u, Index scope, std::string_view name, std::int32_t order) const {
     bool first = true;
     for (Index s = scope; s != kNone; s = u.scopes[s].parent) {
         const Scope& sc = u.scopes[s];
@@ -116,12 +116,13 @@ Resolver::Found Resolver::lookup(const PythonUnit& u, Index scope, const std::st
         if (!first && sc.kind == ScopeKind::Class) continue;
         auto it = sc.byName.find(name);
         if (it != sc.byName.end()) {
-            const Binding* pick = &sc.bindings[it->second.front()];
+            const View<Index> named = u.namedIn(it->second);
+            const Binding* pick = &sc.bindings[named.front()];
             if (first) {
-                for (Index i : it->second)
+                for (Index i : named)
                     if (sc.bindings[i].order < order) pick = &sc.bindings[i];
             } else {
-                pick = &sc.bindings[it->second.back()];
+                pick = &sc.bindings[named.back()];
             }
             return {&u, s, pick};
         }
@@ -130,7 +131,7 @@ Resolver::Found Resolver::lookup(const PythonUnit& u, Index scope, const std::st
     return {};
 }
 
-Resolver::Found Resolver::moduleMember(const PythonUnit& m, const std::string& name) const {
+Resolver::Found Resolver::moduleMember(const PythonUnit& m, std::string_view name) const {
     return lookup(m, 0, name, INT_MAX);
 }
 
@@ -138,16 +139,16 @@ Resolver::Found Resolver::moduleMember(const PythonUnit& m, const std::string& n
 // any method, the first one that gives a type or a value winning), then in
 // its scanned bases. The first base outside the scanned sources goes to
 // `externalBase`.
-Resolver::Found Resolver::classMember(const PythonUnit& u, Index cls, const std::string& name, Value* externalBase) {
+Resolver::Found Resolver::classMember(const PythonUnit& u, Index cls, std::string_view name, Value* externalBase) {
     if (!enter()) return {};
     const Scope& sc = u.scopes[cls];
     Found result;
     auto it = sc.byName.find(name);
     if (it != sc.byName.end()) {
-        result = {&u, cls, &sc.bindings[it->second.back()]};
+        result = {&u, cls, &sc.bindings[u.namedIn(it->second).back()]};
     } else {
         for (const Binding& b : sc.selfAttributes) {
-            if (b.name != name) continue;
+            if (u.str(b.name) != name) continue;
             Found f{&u, b.scope, &b};
             if (!result.binding) result = f;
             if (b.annotation != kNone || (b.expr != kNone && u.exprs[b.expr].kind != ExprKind::Literal)) {
@@ -195,7 +196,7 @@ Value Resolver::bindingValueUncached(const Found& f) {
     const Binding& b = *f.binding;
     const PythonUnit& u = *f.unit;
     switch (b.kind) {
-        case BindingKind::Import: return pathValue(b.path, &u);
+        case BindingKind::Import: return pathValue(std::string(u.str(b.path)), &u);
         case BindingKind::Self: {
             Value v;
             v.kind = Value::Instance;
@@ -211,7 +212,7 @@ Value Resolver::bindingValueUncached(const Found& f) {
             v.package = u.module;
             const Index parent = u.scopes[b.scope].parent;
             if (parent != kNone && u.scopes[parent].kind == ScopeKind::Class) v.className = u.scopes[parent].name;
-            v.name = b.name;
+            v.name = u.str(b.name);
             v.unit = &u;
             v.scope = b.scope;
             return v;
@@ -220,7 +221,7 @@ Value Resolver::bindingValueUncached(const Found& f) {
             Value v;
             v.kind = Value::ClassObject;
             v.package = u.module;
-            v.className = b.name;
+            v.className = u.str(b.name);
             v.unit = &u;
             v.scope = b.scope;
             return v;
@@ -238,7 +239,7 @@ Value Resolver::bindingValueUncached(const Found& f) {
             // Still the object it was.
             const Scope& sc = u.scopes[f.scope];
             const Binding* before = nullptr;
-            for (Index i : sc.byName.at(b.name)) {
+            for (Index i : u.namedIn(sc.byName.at(u.str(b.name)))) {
                 if (&sc.bindings[i] == &b) break;
                 before = &sc.bindings[i];
             }
@@ -247,7 +248,7 @@ Value Resolver::bindingValueUncached(const Found& f) {
         case BindingKind::Merge: {
             // The last one whose type is known.
             Value out;
-            for (Index m : b.members) {
+            for (Index m : u.membersOf(b)) {
                 Value v = bindingValue({&u, f.scope, &u.scopes[f.scope].bindings[m]});
                 if (v.kind != Value::Unknown) out = std::move(v);
             }
@@ -278,7 +279,7 @@ FoldedString Resolver::bindingStringUncached(const Found& f) {
             // The value before this binding, then what it adds.
             FoldedString before;
             if (enter()) {
-                before = bindingString(lookup(u, b.scope, b.name, b.order));
+                before = bindingString(lookup(u, b.scope, u.str(b.name), b.order));
                 leave();
             }
             FoldedString out = before.isKnown() ? before : FoldedString::unknown();
@@ -287,13 +288,13 @@ FoldedString Resolver::bindingStringUncached(const Found& f) {
         }
         case BindingKind::Import: {
             std::string parent, last;
-            split(b.path, parent, last);
+            split(std::string(u.str(b.path)), parent, last);
             const Value m = pathValue(parent, &u);
             return m.kind == Value::Module ? bindingString(moduleMember(*m.unit, last)) : FoldedString();
         }
         case BindingKind::Merge:
             // One text when it is the only one; the value graph knows the rest.
-            return b.members.size() == 1 ? bindingString({&u, f.scope, &u.scopes[f.scope].bindings[b.members[0]]})
+            return b.members.count == 1 ? bindingString({&u, f.scope, &u.scopes[f.scope].bindings[u.membersOf(b)[0]]})
                                          : FoldedString();
         default:
             return {};
@@ -305,7 +306,7 @@ Resolver::Found Resolver::imported(const Found& f) {
     // Each hop is one re-export; a cycle of them ends at the bound.
     for (int hop = 0; hop < kMaxDepth && at.binding && at.binding->kind == BindingKind::Import; ++hop) {
         std::string parent, last;
-        split(at.binding->path, parent, last);
+        split(std::string(at.unit->str(at.binding->path)), parent, last);
         const Value m = pathValue(parent, at.unit);
         if (m.kind != Value::Module) return at;
         const Found next = moduleMember(*m.unit, last);

@@ -11,6 +11,7 @@
 #include "scanner/python/Unit.h"
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -74,7 +75,7 @@ public:
         Index scope = kNone;
         const Binding* binding = nullptr;
     };
-    Found lookup(const PythonUnit& u, Index scope, const std::string& name, std::int32_t order) const;
+    Found lookup(const PythonUnit& u, Index scope, std::string_view name, std::int32_t order) const;
     // The binding that an imported name stands for in its scanned module
     // (through re-exports), else the import itself.
     Found imported(const Found& f);
@@ -84,8 +85,8 @@ public:
 private:
     bool enter();
     void leave() { --depth_; }
-    Found moduleMember(const PythonUnit& m, const std::string& name) const;
-    Found classMember(const PythonUnit& u, Index cls, const std::string& name, Value* externalBase);
+    Found moduleMember(const PythonUnit& m, std::string_view name) const;
+    Found classMember(const PythonUnit& u, Index cls, std::string_view name, Value* externalBase);
     Value bindingValue(const Found& f);
     frontend::FoldedString bindingString(const Found& f);
     Value pathValue(const std::string& path, const PythonUnit* from);

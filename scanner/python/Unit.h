@@ -108,19 +108,22 @@ enum class BindingKind : std::uint8_t {
     Merge,      // where branches join (or a branch starts again from before): one of `members`
 };
 
+// Forty-eight bytes, its texts in the unit's pool and its members in the
+// unit's vector: every file's bindings wait for link at once.
 struct Binding {
-    std::string name;
+    Text name;
     BindingKind kind = BindingKind::Assign;
+    // Merge: the last of `members` was built by a loop's appends, which may
+    // go on for more rounds.
+    bool loopHole = false;
     Index expr = kNone;
     Index annotation = kNone;
     Index scope = kNone;   // Def, Class: the defined scope; Self: the class; else where expr is evaluated
     std::int32_t order = 0;  // the statement that makes it, in source order
-    std::string path;      // Import only
+    Text path;             // Import only
     // Merge: the bindings of the same scope that reach here (kNone: none in
-    // this scope); loopHole: the last of them was built by a loop's appends,
-    // which may go on for more rounds.
-    std::vector<Index> members;
-    bool loopHole = false;
+    // this scope), a run of PythonUnit::members.
+    Run members;
     std::int32_t parameter = -1;  // Value: the function's parameter it is, 0-based
 };
 
@@ -131,7 +134,9 @@ struct Scope {
     std::string name;
     Index parent = kNone;
     std::vector<Binding> bindings;  // in source order
-    std::unordered_map<std::string, std::vector<Index>> byName;  // into bindings
+    // Each name's bindings in source order: a run of PythonUnit::named, the
+    // name a view of the unit's pool (which read leaves alone after it).
+    std::unordered_map<std::string_view, Run> byName;
     // Class: its bases, and the attributes that its methods assign to self.
     std::vector<Index> bases;
     std::vector<Binding> selfAttributes;
@@ -167,6 +172,8 @@ public:
     std::vector<Index> lists;         // the runs of Expr::list
     std::vector<Argument> arguments;  // the runs of Expr::arguments
     std::vector<Index> roots;         // the runs of Stmt::roots
+    std::vector<Index> members;       // the runs of Binding::members
+    std::vector<Index> named;         // the runs of Scope::byName
     std::vector<Scope> scopes;  // scopes[0] is the module
     std::vector<Stmt> statements;
     std::vector<frontend::Warning> warnings;
@@ -190,6 +197,9 @@ public:
     View<Index> list(const Expr& e) const { return View<Index>(lists.data() + e.list.first, e.list.count); }
     View<Argument> args(const Expr& e) const { return View<Argument>(arguments.data() + e.arguments.first, e.arguments.count); }
     View<Index> rootsOf(const Stmt& s) const { return View<Index>(roots.data() + s.roots.first, s.roots.count); }
+    View<Index> membersOf(const Binding& b) const { return View<Index>(members.data() + b.members.first, b.members.count); }
+    // The bindings of a name in a scope, in source order: the value of a byName entry.
+    View<Index> namedIn(Run r) const { return View<Index>(named.data() + r.first, r.count); }
 };
 
 }  // namespace scanner::python
