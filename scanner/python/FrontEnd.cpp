@@ -233,8 +233,8 @@ private:
         if (e.a != kNone) {
             const Expr& fn = u_.exprs[e.a];
             if (fn.kind == ExprKind::Attribute) {
-                n.line = fn.nameLine;
-                n.column = fn.nameColumn;
+                n.line = fn.name.line;
+                n.column = fn.name.column;
                 if (fn.a != kNone) {
                     const Expr& recv = u_.exprs[fn.a];
                     auto t = std::make_unique<Node>();

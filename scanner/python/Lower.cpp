@@ -152,7 +152,7 @@ void Lowering::call(const PythonUnit& u, Index scope, std::int32_t order, Index 
                 if (static_cast<std::size_t>(rule.argument) > at.size()) continue;
                 const Argument& a = u.args(c)[at[rule.argument - 1]];
                 const Expr& fn = u.exprs[c.a];
-                const std::int32_t line = fn.kind == ExprKind::Attribute ? fn.nameLine : c.line;
+                const std::int32_t line = fn.kind == ExprKind::Attribute ? fn.name.line : c.line;
                 flow_.sink(expr(u, scope, order, a.value), callerOf(u, scope),
                            dotted(dotted(callee.package, callee.className), callee.text), values::Site{u.path, line});
                 sink = true;

@@ -47,10 +47,11 @@ struct Text {
     std::uint32_t size = 0;
 };
 
-// A run of PythonUnit::lists or PythonUnit::arguments.
+// A run of one of PythonUnit's vectors. No defaults of its own, so that it
+// may share a place with another (Expr); every member of this type says `= {}`.
 struct Run {
-    std::uint32_t first = 0;
-    std::uint32_t count = 0;
+    std::uint32_t first;
+    std::uint32_t count;
 };
 
 // A read-only run of a unit's vector, as a container.
@@ -77,21 +78,29 @@ struct Argument {
     bool unpacked = false;  // *args or **kwargs
 };
 
-// Sixty bytes: a file has about an expression for every sixteen bytes of
-// source, and every file's expressions wait for link at once.
+struct Position {
+    std::int32_t line;
+    std::int32_t column;
+};
+
+// Forty-four bytes: a file has about an expression for every sixteen bytes
+// of source, and every file's expressions wait for link at once. A call
+// has no list and an attribute neither list nor arguments, so the three
+// share their place; PythonUnit's list and args give each kind its own.
 struct Expr {
     ExprKind kind = ExprKind::Other;
     std::int32_t line = 0;
     std::int32_t column = 0;
-    std::int32_t nameLine = 0;  // Attribute: where the member name stands
-    std::int32_t nameColumn = 0;
     std::uint32_t begin = 0;    // byte range in the file's text
     std::uint32_t end = 0;
     Text text;
     Index a = kNone;
     Index b = kNone;
-    Run list;
-    Run arguments;  // Call only
+    union {
+        Run list = {};      // any kind but Call and Attribute
+        Run arguments;      // Call
+        Position name;      // Attribute: where the member name stands (0, 0 when it has none)
+    };
 };
 
 enum class BindingKind : std::uint8_t {
@@ -123,7 +132,7 @@ struct Binding {
     Text path;             // Import only
     // Merge: the bindings of the same scope that reach here (kNone: none in
     // this scope), a run of PythonUnit::members.
-    Run members;
+    Run members = {};
     std::int32_t parameter = -1;  // Value: the function's parameter it is, 0-based
 };
 
@@ -158,7 +167,7 @@ struct Stmt {
     std::int32_t column = 0;
     Index scope = 0;
     std::int32_t order = 0;
-    Run roots;  // into PythonUnit::roots: expressions whose calls the statement makes, in evaluation order
+    Run roots = {};  // into PythonUnit::roots: expressions whose calls the statement makes, in evaluation order
 };
 
 class PythonUnit : public frontend::Unit {
@@ -194,8 +203,16 @@ public:
     std::vector<Guess> guesses;  // sorted by call
 
     std::string_view str(Text t) const { return std::string_view(pool).substr(t.offset, t.size); }
-    View<Index> list(const Expr& e) const { return View<Index>(lists.data() + e.list.first, e.list.count); }
-    View<Argument> args(const Expr& e) const { return View<Argument>(arguments.data() + e.arguments.first, e.arguments.count); }
+    // Empty for a Call and an Attribute.
+    View<Index> list(const Expr& e) const {
+        if (e.kind == ExprKind::Call || e.kind == ExprKind::Attribute) return View<Index>(lists.data(), 0);
+        return View<Index>(lists.data() + e.list.first, e.list.count);
+    }
+    // Empty for every kind but Call.
+    View<Argument> args(const Expr& e) const {
+        if (e.kind != ExprKind::Call) return View<Argument>(arguments.data(), 0);
+        return View<Argument>(arguments.data() + e.arguments.first, e.arguments.count);
+    }
     View<Index> rootsOf(const Stmt& s) const { return View<Index>(roots.data() + s.roots.first, s.roots.count); }
     View<Index> membersOf(const Binding& b) const { return View<Index>(members.data() + b.members.first, b.members.count); }
     // The bindings of a name in a scope, in source order: the value of a byName entry.
