@@ -14,6 +14,7 @@
 #include "scanner/frontend/ParseBudget.h"
 #include "scanner/frontend/RunFrontEnd.h"
 #include "scanner/go/FrontEnd.h"
+#include "scanner/go/NumberTables.h"
 
 namespace {
 
@@ -299,6 +300,25 @@ TEST(GoFrontEnd, BrokenSourceIsStillRead) {
     for (const auto& l : r.lines) all += l + "\n";
     EXPECT_NE(all.find("call Exec [database/sql.DB] @4:6 target=db args=(\"DELETE FROM t\")"), std::string::npos) << all;
     EXPECT_NE(all.find("call Query [database/sql.DB] @6:6 target=db args=(\"SELECT 1\")"), std::string::npos) << all;
+}
+
+// A table of numbers is left out of the parse: what follows keeps its lines
+// and columns, and an error after it its line.
+TEST(GoFrontEnd, LargeNumberTablesLeftOutOfTheParse) {
+    std::string table = "var t = [4096]uint16{ // generated\n";
+    for (int i = 0; i < 4096; ++i) table += "0x" + std::to_string(1000 + i) + (i % 8 == 7 ? ",\n" : ", ");
+    table += "}\n";
+    const std::string head = "package a\nimport \"database/sql\"\n" + table;
+    const int after = 3 + 4096 / 8 + 2;  // the line of the function after the table
+    ASSERT_EQ(scanner::go::rangesWithoutNumberTables(head).size(), 2u);
+    Scan r = scan({{"a.go", head + "func g(db *sql.DB) {\n  s := \"é\"; db.Exec(\"DELETE FROM t\")\n}\n"}});
+    EXPECT_FALSE(r.models[0].syntaxErrors);
+    ASSERT_EQ(r.lines.size(), 3u);
+    EXPECT_EQ(r.lines[2], std::to_string(2) + "@" + std::to_string(after + 1) + " | call Exec [database/sql.DB] @" +
+                              std::to_string(after + 1) + ":16 target=db args=(\"DELETE FROM t\")");
+    Scan broken = scan({{"a.go", head + "func g(db *sql.DB) {\n  x := := 3\n}\n"}});
+    EXPECT_TRUE(broken.models[0].syntaxErrors);
+    EXPECT_EQ(broken.models[0].firstErrorLine, after + 1);
 }
 
 // read and translate on several threads at once give what one thread gives.
