@@ -123,10 +123,10 @@ void Program::link(const std::vector<JavaUnit*>& units) {
 // The declarations now live in the program; the units keep only what translate reads.
 void Program::release(const std::vector<JavaUnit*>& units) {
     for (JavaUnit* u : units) {
-        u->classes = {};
-        u->imports = {};
-        u->functions = {};
-        u->fieldWrites = {};
+        releaseStorage(u->classes);
+        releaseStorage(u->imports);
+        releaseStorage(u->functions);
+        releaseStorage(u->fieldWrites);
     }
 }
 

@@ -190,14 +190,14 @@ frontend::FileModel translateJava(const Program& program, const values::Flow* fl
     model.firstErrorLine = unit.firstErrorLine;
     model.outOfTime = unit.outOfTime;
     // What translate needed is spent; free it before the next file's turn.
-    unit.syms = {};
-    unit.parts = {};
-    unit.locals = {};
-    unit.fixups = {};
-    unit.nodes = {};
-    unit.statements = {};
-    unit.pool = {};
-    unit.flowIds = {};
+    releaseStorage(unit.syms);
+    releaseStorage(unit.parts);
+    releaseStorage(unit.locals);
+    releaseStorage(unit.fixups);
+    releaseStorage(unit.nodes);
+    releaseStorage(unit.statements);
+    releaseStorage(unit.pool);
+    releaseStorage(unit.flowIds);
     return model;
 }
 

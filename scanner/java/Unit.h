@@ -173,6 +173,13 @@ struct Fixup {
     std::int32_t ref = kNoSym;
 };
 
+// Gives a container's storage back. `v = {}` would not: it picks the
+// initializer-list assignment, which empties the container and keeps its room.
+template <class Container>
+void releaseStorage(Container& c) {
+    Container().swap(c);
+}
+
 struct JavaUnit : frontend::Unit {
     std::string path;
     std::string package;

@@ -29,7 +29,10 @@ using frontend::FrontEnd;
 using frontend::Unit;
 
 constexpr std::size_t kProgressSteps = 10;
-constexpr std::size_t kTrimEveryFiles = 1000;
+// While translate frees the units and the model grows, the freed pages go
+// back to the system after each this many bytes of source joined: every 1,000
+// files let the JDK's sources (50 MB) hold 15 MB more at their peak.
+constexpr std::size_t kTrimEverySourceBytes = std::size_t{4} << 20;
 // The source bytes parsed at once over all threads: at least this, so that
 // files of the usual tens of kilobytes never wait, and room for the three
 // largest files side by side. With room for one, Go's x/text tables (5.4,
@@ -251,6 +254,10 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
         }
     }
 
+    // What link built is kept until translate is done, while what it only
+    // worked with goes back before the model starts to grow.
+    returnFreedMemory();
+
     // A vector that doubles holds its old and new blocks at once, the peak of
     // the scan; room reserved ahead is only address space until it is used.
     std::size_t bytes = 0;
@@ -263,6 +270,7 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
     // file's predecessors are joined, so that finished files do not pile up.
     std::vector<char> done(files.size(), 0);
     std::size_t joined = 0;
+    std::size_t joinedSinceTrim = 0;  // source bytes
     // Units that a front end's link points into, freed when the scan returns.
     std::vector<std::vector<std::unique_ptr<Unit>>> kept(files.size());
     auto join = [&](std::size_t i) {
@@ -331,7 +339,11 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
         while (joined < files.size() && done[joined]) {
             join(joined++);
             progress.at(joined, "scanned", summary.statements, true);
-            if (joined % kTrimEveryFiles == 0) returnFreedMemory();
+            joinedSinceTrim += sizes[joined - 1];
+            if (joinedSinceTrim >= kTrimEverySourceBytes) {
+                returnFreedMemory();
+                joinedSinceTrim = 0;
+            }
         }
     });
 }

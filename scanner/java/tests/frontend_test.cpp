@@ -12,6 +12,7 @@
 #include "scanner/frontend/ParseBudget.h"
 #include "scanner/frontend/RunFrontEnd.h"
 #include "scanner/java/FrontEnd.h"
+#include "scanner/java/Unit.h"
 
 namespace {
 
@@ -275,6 +276,32 @@ TEST(JavaFrontEnd, HostileInputNeitherCrashesNorOverflows) {
     for (; huge.size() < 10u * 1024 * 1024; ++methods) huge += "  void m() { s.executeQuery(\"SELECT * FROM t WHERE a = \" + a); }\n";
     huge += "}\n";
     EXPECT_EQ(scan({huge})[0].statements.size(), methods);
+}
+
+// Every file's unit waits for link, and most of them for the other files'
+// translate: what a step is done with must go back to the allocator, not
+// merely be emptied.
+TEST(JavaFrontEnd, UnitsGiveBackWhatEachStepSpent) {
+    auto fe = scanner::java::makeJavaFrontEnd();
+    const scanner::frontend::SourceFile file{"A.java",
+                                            "import java.util.List;\n"
+                                            "class A { String t = \"x\"; String q(String s) { return s; } void m() { f(q(t)); } }"};
+    std::unique_ptr<scanner::frontend::Unit> read = fe->read(file);
+    auto& unit = static_cast<scanner::java::JavaUnit&>(*read);
+    ASSERT_FALSE(unit.functions.empty());
+    ASSERT_FALSE(unit.fieldWrites.empty());
+    fe->link({read.get()});
+    EXPECT_EQ(unit.classes.capacity(), 0u);
+    EXPECT_EQ(unit.imports.capacity(), 0u);
+    EXPECT_EQ(unit.functions.capacity(), 0u);
+    EXPECT_EQ(unit.fieldWrites.capacity(), 0u);
+    ASSERT_FALSE(unit.nodes.empty());
+    EXPECT_EQ(fe->translate(unit).statements.size(), 3u);
+    EXPECT_EQ(unit.syms.capacity(), 0u);
+    EXPECT_EQ(unit.nodes.capacity(), 0u);
+    EXPECT_EQ(unit.fixups.capacity(), 0u);
+    EXPECT_EQ(unit.statements.capacity(), 0u);
+    EXPECT_LE(unit.pool.capacity(), std::string().capacity());
 }
 
 }  // namespace
