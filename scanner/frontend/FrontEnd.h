@@ -11,8 +11,8 @@
 //              statements whose types and strings still refer to names of
 //              other files). Never keep the syntax tree: a million-line tree
 //              of trees does not fit in memory.
-//   link       once, on one thread, after every file was read: join what the
-//              files declare.
+//   link       once, after every file was read: join what the files
+//              declare. Called alone; it may use setThreads' threads inside.
 //   translate  once per file, on any thread, after link: the file's model.
 //              The scan destroys each unit as soon as it is translated,
 //              unless the front end says that link points into its units
@@ -135,6 +135,9 @@ public:
     // The configured SQL calls, given before link; null (the default) finds
     // no wrappers. `calls` outlives the front end.
     virtual void setSqlCalls(const SqlCalls* calls) { (void)calls; }
+    // The threads that link may spread its per-unit work over, given before
+    // link (default one); what link gives is the same for any number.
+    virtual void setThreads(unsigned threads) { (void)threads; }
     // The wrappers that link found, in a stable order; empty when none.
     virtual std::vector<WrapperInfo> wrappers() const { return {}; }
     // After link: what the value flow could not settle within its bound of

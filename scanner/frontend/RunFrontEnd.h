@@ -26,7 +26,7 @@ inline std::vector<FileModel> runFrontEnd(FrontEnd& frontEnd, const std::vector<
 }
 
 // The same with read and translate shared among `threads` threads, file i
-// on thread i mod threads, as the scan may run them.
+// on thread i mod threads, and link given as many, as the scan may run them.
 inline std::vector<FileModel> runFrontEndOnThreads(FrontEnd& frontEnd, const std::vector<SourceFile>& files,
                                                    std::size_t threads) {
     std::vector<std::unique_ptr<Unit>> units(files.size());
@@ -41,6 +41,7 @@ inline std::vector<FileModel> runFrontEndOnThreads(FrontEnd& frontEnd, const std
     each([&](std::size_t i) { units[i] = frontEnd.read(files[i]); });
     std::vector<Unit*> raw;
     for (auto& u : units) raw.push_back(u.get());
+    frontEnd.setThreads(static_cast<unsigned>(threads));
     frontEnd.link(raw);
     std::vector<FileModel> models(files.size());
     each([&](std::size_t i) { models[i] = frontEnd.translate(*units[i]); });

@@ -22,7 +22,7 @@ public:
         program_ = std::make_unique<Program>();
         program_->link(java);
         flow_ = std::make_unique<values::Flow>();
-        lowerProgram(*program_, java, calls_, *flow_);
+        lowerProgram(*program_, java, calls_, *flow_, threads_);
         Program::release(java);
     }
     frontend::FileModel translate(frontend::Unit& unit) const override {
@@ -33,6 +33,7 @@ public:
         own_ = calls ? frontend::ownSqlCalls(*calls, kLanguage) : frontend::SqlCalls{};
         calls_ = calls ? &own_ : nullptr;
     }
+    void setThreads(unsigned threads) override { threads_ = threads; }
     std::vector<frontend::WrapperInfo> wrappers() const override {
         return flow_ ? javaWrappers(*flow_) : std::vector<frontend::WrapperInfo>{};
     }
@@ -46,6 +47,7 @@ private:
     std::unique_ptr<values::Flow> flow_;
     frontend::SqlCalls own_;
     const frontend::SqlCalls* calls_ = nullptr;
+    unsigned threads_ = 1;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "scanner/frontend/ModelNumbers.h"
+#include "scanner/frontend/Parallel.h"
 #include "scanner/java/Strings.h"
 
 namespace scanner::java {
@@ -69,6 +70,15 @@ struct Where {
     std::uint32_t index = 0;
 };
 
+// What indexing one unit finds beside its own sinks, each with its fixup or write.
+struct Found {
+    std::vector<std::pair<FunctionId, std::uint32_t>> calls;  // a scanned function with a text parameter
+    std::vector<std::pair<std::int32_t, std::uint32_t>> writes;  // a field that may hold text
+};
+
+// A method's overloads, by its scanned class.
+using ByClass = std::unordered_map<std::int32_t, std::vector<FunctionRef>>;
+
 // Lowers only what a configured call's SQL can depend on, starting from the
 // sinks: a parameter that is read brings in every call of its function, a
 // field every assignment to it, a call its callee's returns. What no SQL
@@ -103,7 +113,7 @@ public:
                 st.ids.push_back(id);
                 if (static_cast<std::size_t>(id) >= located_.size()) located_.resize(static_cast<std::size_t>(id) + 1);
                 located_[static_cast<std::size_t>(id)] = Where{static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(k)};
-                byName_[key(cls, d.name)].push_back(FunctionRef{d.arity, d.varargs, d.textReturn, d.textParameters, id});
+                byName_[d.name][cls].push_back(FunctionRef{d.arity, d.varargs, d.textReturn, d.textParameters, id});
                 if (d.textParameters) {
                     if (d.name == "<init>") textClasses_.insert(owner.className.substr(owner.className.rfind('.') + 1));
                     else textNames_.insert(d.name);
@@ -115,36 +125,16 @@ public:
         returned_.assign(located_.size(), 0);
     }
 
-    // Finds the sinks, the calls of scanned functions and the fields' writes.
-    void index() {
-        for (std::size_t n = 0; n < states_.size(); ++n) {
-            enter(n, false);
-            JavaUnit& u = *u_;
-            for (std::uint32_t i = 0; i < u.fixups.size(); ++i) {
-                const Fixup& f = u.fixups[i];
-                if (f.kind == Fixup::kArgument) continue;
-                std::uint32_t end = i + 1;
-                while (end < u.fixups.size() && u.fixups[end].kind == Fixup::kArgument) ++end;
-                // Resolving a call costs; one that no configured call and no
-                // scanned function with a text parameter is named as needs none.
-                if (f.kind == Fixup::kMethod || f.kind == Fixup::kConstructor) {
-                    std::string_view name = u.text(u.syms[static_cast<std::size_t>(f.ref)].text());
-                    if (f.kind == Fixup::kConstructor) {
-                        name = name.substr(name.rfind('.') == std::string_view::npos ? 0 : name.rfind('.') + 1);
-                        if (!textClasses_.count(std::string(name))) continue;
-                    } else if (!textNames_.count(std::string(name)) && !(calls_ && calls_->count(std::string(name)))) {
-                        continue;
-                    }
-                }
-                sinks(i, end);
-                for (const FunctionRef* f : callees(i, end))
-                    if (f->textParameters) callSites_[static_cast<std::size_t>(f->id)].push_back(Where{static_cast<std::uint32_t>(n), i});
-            }
-            for (std::uint32_t w = 0; w < u.fieldWrites.size(); ++w) {
-                const std::int32_t field = resolver_->get(u.fieldWrites[w].target).field;
-                if (field >= 0 && textField(field)) writes_[field].push_back(Where{static_cast<std::uint32_t>(n), w});
-            }
-            leave();
+    // Finds the sinks, the calls of scanned functions and the fields' writes:
+    // each unit on its own on `threads` threads, gathered in unit order.
+    void index(unsigned threads) {
+        std::vector<Found> found(states_.size());
+        frontend::forEachIndex(states_.size(), threads, [&](std::size_t n) { indexUnit(n, found[n]); });
+        for (std::size_t n = 0; n < found.size(); ++n) {
+            const auto unit = static_cast<std::uint32_t>(n);
+            for (const auto& [fn, at] : found[n].calls) callSites_[static_cast<std::size_t>(fn)].push_back(Where{unit, at});
+            for (const auto& [field, at] : found[n].writes) writes_[field].push_back(Where{unit, at});
+            found[n] = Found{};
         }
     }
 
@@ -181,7 +171,7 @@ private:
     values::Flow& flow_;
     const frontend::SqlCalls* calls_;
     ExprId unknown_, hole_;
-    std::unordered_map<std::string, std::vector<FunctionRef>> byName_;
+    std::unordered_map<std::string, ByClass> byName_;  // by method name
     std::vector<std::vector<std::int32_t>> subclasses_;
     std::unordered_map<std::int32_t, values::SlotId> slots_;
     std::vector<UnitState> states_;
@@ -203,12 +193,41 @@ private:
     std::unordered_map<std::int32_t, std::uint32_t> callFixup_;  // kCall symbol -> its fixup
     std::vector<std::int32_t> line_;                           // per fixup: its call's line
 
-    // `full`: for lowering, not only for finding the work.
-    void enter(std::size_t n, bool full = true) {
+    // One unit's share of index(): its sinks go to its own work, its calls
+    // and writes to `into`. Reads only what declare() built, so units may run at once.
+    void indexUnit(std::size_t n, Found& into) {
+        JavaUnit& u = *states_[n].unit;
+        Resolver resolver(program_, u);
+        for (std::uint32_t i = 0; i < u.fixups.size(); ++i) {
+            const Fixup& f = u.fixups[i];
+            if (f.kind == Fixup::kArgument) continue;
+            std::uint32_t end = i + 1;
+            while (end < u.fixups.size() && u.fixups[end].kind == Fixup::kArgument) ++end;
+            // Resolving a call costs; one that no configured call and no
+            // scanned function with a text parameter is named as needs none.
+            if (f.kind == Fixup::kMethod || f.kind == Fixup::kConstructor) {
+                std::string_view name = u.text(u.syms[static_cast<std::size_t>(f.ref)].text());
+                if (f.kind == Fixup::kConstructor) {
+                    name = name.substr(name.rfind('.') == std::string_view::npos ? 0 : name.rfind('.') + 1);
+                    if (!textClasses_.count(std::string(name))) continue;
+                } else if (!textNames_.count(std::string(name)) && !(calls_ && calls_->count(std::string(name)))) {
+                    continue;
+                }
+            }
+            sinks(u, resolver, i, end, states_[n].pending);
+            for (const FunctionRef* f : callees(u, resolver, i, end))
+                if (f->textParameters) into.calls.emplace_back(f->id, i);
+        }
+        for (std::uint32_t w = 0; w < u.fieldWrites.size(); ++w) {
+            const std::int32_t field = resolver.get(u.fieldWrites[w].target).field;
+            if (field >= 0 && textField(field)) into.writes.emplace_back(field, w);
+        }
+    }
+
+    void enter(std::size_t n) {
         state_ = &states_[n];
         u_ = state_->unit;
         resolver_ = std::make_unique<Resolver>(program_, *u_);
-        if (!full) return;
         fixupFunction_.assign(u_->fixups.size(), values::kNoFunction);
         // Outer methods come first: a nested one's calls overwrite its run.
         for (std::size_t k = 0; k < u_->functions.size(); ++k)
@@ -279,8 +298,6 @@ private:
         }
     }
 
-    static std::string key(std::int32_t cls, const std::string& name) { return std::to_string(cls) + ":" + name; }
-
     // The line of each call fixup, in the order translate meets them.
     void lines() {
         line_.assign(u_->fixups.size(), 0);
@@ -312,9 +329,9 @@ private:
         return s;
     }
 
-    const FunctionRef* findIn(std::int32_t cls, const std::string& name, std::int32_t argc) const {
-        const auto it = byName_.find(key(cls, name));
-        if (it == byName_.end()) return nullptr;
+    static const FunctionRef* findIn(const ByClass& named, std::int32_t cls, std::int32_t argc) {
+        const auto it = named.find(cls);
+        if (it == named.end()) return nullptr;
         for (const FunctionRef& f : it->second)
             if (f.arity == argc) return &f;
         for (const FunctionRef& f : it->second)
@@ -326,9 +343,12 @@ private:
     std::vector<const FunctionRef*> targets(std::int32_t cls, const std::string& name, std::int32_t argc,
                                             bool constructor) const {
         std::vector<const FunctionRef*> out;
+        const auto found = byName_.find(name);
+        if (found == byName_.end()) return out;
+        const ByClass& named = found->second;
         std::vector<std::int32_t> queue{cls};
         for (std::size_t i = 0; i < queue.size() && i < kMaxHierarchy; ++i) {
-            if (const FunctionRef* f = findIn(queue[i], name, argc)) {
+            if (const FunctionRef* f = findIn(named, queue[i], argc)) {
                 out.push_back(f);
                 break;
             }
@@ -341,7 +361,7 @@ private:
         std::vector<std::int32_t> below = subclasses_[static_cast<std::size_t>(cls)];
         std::unordered_set<std::int32_t> seen(below.begin(), below.end());
         for (std::size_t i = 0; i < below.size() && i < kMaxHierarchy; ++i) {
-            if (const FunctionRef* f = findIn(below[i], name, argc))
+            if (const FunctionRef* f = findIn(named, below[i], argc))
                 if (std::find(out.begin(), out.end(), f) == out.end()) out.push_back(f);
             for (const std::int32_t s : subclasses_[static_cast<std::size_t>(below[i])])
                 if (seen.insert(s).second) below.push_back(s);
@@ -367,37 +387,36 @@ private:
         return each.size() == 1 ? each.front() : flow_.merge(each);
     }
 
-    // The configured calls' SQL arguments: work for this unit.
-    void sinks(std::uint32_t at, std::uint32_t end) {
-        const Fixup& f = u_->fixups[at];
+    // The configured calls' SQL arguments at a call fixup of `u`: work for it.
+    void sinks(const JavaUnit& u, Resolver& resolver, std::uint32_t at, std::uint32_t end, std::vector<Work>& pending) const {
+        const Fixup& f = u.fixups[at];
         if (!calls_ || f.kind != Fixup::kMethod) return;
-        const Sym& s = u_->syms[static_cast<std::size_t>(f.ref)];
-        const auto it = calls_->find(std::string(u_->text(s.text())));
+        const Sym& s = u.syms[static_cast<std::size_t>(f.ref)];
+        const auto it = calls_->find(std::string(u.text(s.text())));
         if (it == calls_->end()) return;
-        const Resolved& r = resolver_->get(f.ref);
+        const Resolved& r = resolver.get(f.ref);
         const auto argc = static_cast<std::int32_t>(end - at - 1);
         for (const frontend::SqlCall& c : it->second) {
             if (c.package != r.owner.package || c.className != r.owner.className) continue;
             if (c.argument < 1 || c.argument > argc) continue;
             std::string reaches = c.package.empty() ? c.className : c.package + "." + c.className;
-            state_->pending.push_back(
-                Work{Work::kSink, at, at + static_cast<std::uint32_t>(c.argument), reaches + "." + it->first});
+            pending.push_back(Work{Work::kSink, at, at + static_cast<std::uint32_t>(c.argument), reaches + "." + it->first});
         }
     }
 
-    // The scanned functions that a call fixup may run.
-    std::vector<const FunctionRef*> callees(std::uint32_t at, std::uint32_t end) {
-        const Fixup& f = u_->fixups[at];
+    // The scanned functions that a call fixup of `u` may run.
+    std::vector<const FunctionRef*> callees(const JavaUnit& u, Resolver& resolver, std::uint32_t at, std::uint32_t end) const {
+        const Fixup& f = u.fixups[at];
         const auto argc = static_cast<std::int32_t>(end - at - 1);
         if (f.kind == Fixup::kMethod) {
-            const Resolved& r = resolver_->get(f.ref);
+            const Resolved& r = resolver.get(f.ref);
             if (r.owner.cls == kNoClass) return {};
-            return targets(r.owner.cls, std::string(u_->text(u_->syms[static_cast<std::size_t>(f.ref)].text())), argc, false);
+            return targets(r.owner.cls, std::string(u.text(u.syms[static_cast<std::size_t>(f.ref)].text())), argc, false);
         }
         std::int32_t cls = kNoClass;
-        if (f.kind == Fixup::kConstructor) cls = resolver_->get(f.ref).type.cls;
-        else if (f.kind == Fixup::kSuperConstructor) cls = program_.superOf(program_.globalClass(*u_, f.ref)).cls;
-        else if (f.kind == Fixup::kThisConstructor) cls = program_.globalClass(*u_, f.ref);
+        if (f.kind == Fixup::kConstructor) cls = resolver.get(f.ref).type.cls;
+        else if (f.kind == Fixup::kSuperConstructor) cls = program_.superOf(program_.globalClass(u, f.ref)).cls;
+        else if (f.kind == Fixup::kThisConstructor) cls = program_.globalClass(u, f.ref);
         if (cls == kNoClass) return {};
         return targets(cls, "<init>", argc, true);
     }
@@ -409,7 +428,7 @@ private:
         const auto done = state_->calls.find(at);
         if (done != state_->calls.end()) return done->second.first;
         state_->calls.emplace(at, std::make_pair(unknown_, unknown_));  // a call inside its own arguments
-        const std::vector<const FunctionRef*> fs = callees(at, end);
+        const std::vector<const FunctionRef*> fs = callees(*u_, *resolver_, at, end);
         if (fs.empty()) return unknown_;
         ExprId primary = kUnset;
         const ExprId v = calls(fs, at + 1, end, fixupFunction_[at], &primary);
@@ -527,10 +546,10 @@ private:
 }  // namespace
 
 void lowerProgram(const Program& program, const std::vector<JavaUnit*>& units, const frontend::SqlCalls* calls,
-                  values::Flow& flow) {
+                  values::Flow& flow, unsigned threads) {
     Lowerer lowerer(program, flow, calls);
     lowerer.declare(units);
-    lowerer.index();
+    lowerer.index(threads);
     lowerer.run();
     flow.solve();
 }

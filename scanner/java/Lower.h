@@ -7,7 +7,9 @@
 // of a text type, returns of one, fields of one, and what they are made of.
 //
 // Each unit keeps, in JavaUnit::flowIds, the graph's expression for the
-// fixups that translate fills from it. Runs on link's thread.
+// fixups that translate fills from it. Runs in link; the search of each unit
+// for its calls and writes spreads over `threads`, with the same graph for
+// any number.
 #pragma once
 #include <memory>
 #include <vector>
@@ -22,7 +24,7 @@ namespace scanner::java {
 // Fills `flow` from the units (in their order) and solves it; `calls` may be
 // null (no sinks, so no wrappers).
 void lowerProgram(const Program& program, const std::vector<JavaUnit*>& units, const frontend::SqlCalls* calls,
-                  values::Flow& flow);
+                  values::Flow& flow, unsigned threads = 1);
 
 // The wrappers that the solved flow found, as the scan lists them.
 std::vector<frontend::WrapperInfo> javaWrappers(const values::Flow& flow);

@@ -32,13 +32,15 @@ struct Scanned {
     std::vector<scanner::frontend::WrapperInfo> wrappers;
 };
 
-Scanned scan(const std::vector<std::string>& texts, bool withCalls = true) {
+// `threads` above 1: read, link and translate spread over that many.
+Scanned scan(const std::vector<std::string>& texts, bool withCalls = true, std::size_t threads = 1) {
     auto fe = scanner::java::makeJavaFrontEnd();
     if (withCalls) fe->setSqlCalls(&sqlCalls());
     std::vector<scanner::frontend::SourceFile> files;
     for (std::size_t i = 0; i < texts.size(); ++i) files.push_back({"F" + std::to_string(i) + ".java", texts[i]});
     Scanned run;
-    run.models = scanner::frontend::runFrontEnd(*fe, files);
+    run.models = threads > 1 ? scanner::frontend::runFrontEndOnThreads(*fe, files, threads)
+                             : scanner::frontend::runFrontEnd(*fe, files);
     run.wrappers = fe->wrappers();
     return run;
 }
@@ -181,6 +183,32 @@ TEST(JavaFlow, Wrappers) {
     EXPECT_EQ(run.wrappers[1].parameter, 2);
     // Without the configured calls there are no sinks and so no wrappers.
     EXPECT_TRUE(scan(files, false).wrappers.empty());
+}
+
+TEST(JavaFlow, CallersAndWritesInManyFilesGiveTheSameTextsOnAnyNumberOfThreads) {
+    // Link searches each file for its calls and writes on a thread of its
+    // own; every caller's text and every write must still arrive, in file order.
+    std::vector<std::string> files{
+        kHead + "class Dao { static String table;\n void run(Statement s, String sql) throws SQLException { s.execute(sql); }\n"
+                " void drop(Statement s) throws SQLException { s.execute(table); } }"};
+    constexpr int kCallers = 9;
+    for (int i = 1; i <= kCallers; ++i)
+        files.push_back(kHead + "class U" + std::to_string(i) + " { void m(Dao d, Statement s) throws Exception {\n"
+                        " d.run(s, \"SELECT * FROM t" + std::to_string(i) + "\");\n Dao.table = \"DROP TABLE w" +
+                        std::to_string(i) + "\"; } }");
+    const Scanned one = scan(files);
+    const std::vector<std::string> found = texts(one);
+    ASSERT_GE(found.size(), 2u);
+    EXPECT_EQ(found[0], "execute@4: SELECT * FROM t1 | SELECT * FROM t2 | SELECT * FROM t3 | SELECT * FROM t4 | "
+                        "SELECT * FROM t5 | SELECT * FROM t6 | SELECT * FROM t7 | SELECT * FROM t8 | SELECT * FROM t9");
+    EXPECT_EQ(found[1], "execute@5: DROP TABLE w1 | DROP TABLE w2 | DROP TABLE w3 | DROP TABLE w4 | DROP TABLE w5 | "
+                        "DROP TABLE w6 | DROP TABLE w7 | DROP TABLE w8 | DROP TABLE w9");
+    for (const std::size_t threads : {2u, 4u, 16u}) {
+        const Scanned many = scan(files, true, threads);
+        EXPECT_EQ(texts(many), found) << threads << " threads";
+        ASSERT_EQ(many.wrappers.size(), one.wrappers.size()) << threads << " threads";
+        for (std::size_t w = 0; w < one.wrappers.size(); ++w) EXPECT_EQ(many.wrappers[w].function, one.wrappers[w].function);
+    }
 }
 
 TEST(JavaFlow, MutuallyRecursiveWrappersTerminate) {
