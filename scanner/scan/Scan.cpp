@@ -1,11 +1,9 @@
 #include "scanner/scan/Scan.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -15,6 +13,7 @@
 #include <malloc.h>
 #endif
 
+#include "scanner/frontend/Parallel.h"
 #include "scanner/frontend/ParseBudget.h"
 #include "scanner/scan/ByteBudget.h"
 #include "scanner/scan/ModelBuild.h"
@@ -25,6 +24,7 @@ namespace scanner::scan {
 namespace {
 
 using frontend::FileModel;
+using frontend::forEachIndex;
 using frontend::FrontEnd;
 using frontend::Unit;
 
@@ -94,23 +94,6 @@ void returnFreedMemory() {
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
-}
-
-// Runs task(i) for every i < count on `threads` threads (the caller's own when
-// it is 1), each taking the next index as it becomes free.
-void forEachIndex(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& task) {
-    if (threads <= 1 || count <= 1) {
-        for (std::size_t i = 0; i < count; ++i) task(i);
-        return;
-    }
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i = next++; i < count; i = next++) task(i);
-    };
-    std::vector<std::thread> pool;
-    const unsigned n = static_cast<unsigned>(std::min<std::size_t>(threads, count));
-    for (unsigned t = 0; t < n; ++t) pool.emplace_back(work);
-    for (std::thread& t : pool) t.join();
 }
 
 // Merges `extra` into `into` by line; on equal lines `into`'s statements
@@ -185,7 +168,7 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
                const ScanOptions& options, ProgramModel& model, ScanSummary& summary) {
     const unsigned threads = threadCount(options.jobs);
     std::vector<FileWork> work(files.size());
-    std::mutex lock;  // guards the progress counts and the joining
+    std::mutex lock;  // guards the progress counts and who joins
     Progress progress(files.size(), options);
 
     // Read: each file once, by every front end of its extension. On several
@@ -243,6 +226,7 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
         for (FileWork& w : work)
             if (w.units[f]) units.push_back(w.units[f].get());
         frontEnds[f]->setSqlCalls(options.sqlCalls);
+        frontEnds[f]->setThreads(threads);
         if (!units.empty()) frontEnds[f]->link(units);
         for (frontend::WrapperInfo& wrapper : frontEnds[f]->wrappers()) summary.wrappers.push_back(std::move(wrapper));
         if (const frontend::UnsettledTexts unsettled = frontEnds[f]->unsettledTexts(); !unsettled.empty()) {
@@ -268,9 +252,10 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
 
     // Translate and flatten on the workers; join in file order as soon as a
     // file's predecessors are joined, so that finished files do not pile up.
-    std::vector<char> done(files.size(), 0);
+    std::vector<char> done(files.size(), 0);  // guarded by `lock`, as are `joined` and `joining`
     std::size_t joined = 0;
-    std::size_t joinedSinceTrim = 0;  // source bytes
+    bool joining = false;
+    std::size_t joinedSinceTrim = 0;  // source bytes; the joiner's own
     // Units that a front end's link points into, freed when the scan returns.
     std::vector<std::vector<std::unique_ptr<Unit>>> kept(files.size());
     auto join = [&](std::size_t i) {
@@ -334,17 +319,26 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
             w.warnings.push_back(ScanWarning{files[i].shown, 0, std::string(e.what()) + "; the file is left out"});
         }
         merged = FileModel{};
-        const std::lock_guard<std::mutex> hold(lock);
+        // One worker at a time joins, outside the lock, so that the others
+        // go on translating instead of waiting for the copy.
+        std::unique_lock<std::mutex> hold(lock);
         done[i] = 1;
+        if (joining) return;  // the joiner will come to it
+        joining = true;
         while (joined < files.size() && done[joined]) {
-            join(joined++);
-            progress.at(joined, "scanned", summary.statements, true);
-            joinedSinceTrim += sizes[joined - 1];
+            const std::size_t next = joined;
+            hold.unlock();
+            join(next);
+            joinedSinceTrim += sizes[next];
             if (joinedSinceTrim >= kTrimEverySourceBytes) {
                 returnFreedMemory();
                 joinedSinceTrim = 0;
             }
+            hold.lock();
+            ++joined;
+            progress.at(joined, "scanned", summary.statements, true);
         }
+        joining = false;
     });
 }
 

@@ -4,8 +4,10 @@
 // joined in file order (ModelBuild.h).
 //
 // Files are read and translated on several threads, one front-end call per
-// file at a time; link and the joining run on one thread. The model, the
-// warnings and their order are the same whatever the number of threads.
+// file at a time; each front end's link is called alone (and may use the
+// threads inside), and the files are joined one at a time, in file order,
+// by whichever worker finds the next one ready. The model, the warnings and
+// their order are the same whatever the number of threads.
 #pragma once
 #include <cstddef>
 #include <cstdint>
