@@ -227,7 +227,7 @@ private:
     void composites(const GoUnit& u, const Resolver& r, Id e, std::int32_t function, int depth) {
         if (e == kNone || e == kUnknownValue || depth > kMaxDepth) return;
         const Expr& x = u.exprs[e];
-        if (x.kind == ExprKind::Composite && !x.type.name.empty()) {
+        if (x.kind == ExprKind::Composite && !u.typeOf(x).name.empty()) {
             auto t = r.typeOf(e);
             const Declared<TypeDecl>* d = nullptr;
             if (t && t->scanned && !t->elements) {
@@ -427,7 +427,7 @@ private:
             return x.right == kNone && v.init == kNone && v.parameter < 0 && v.type.elements > 0;  // var xs []string
         }
         if (x.kind == ExprKind::Composite) {
-            if (!x.type.name.empty() && x.type.elements == 0) return false;  // a struct, not a slice
+            if (!u.typeOf(x).name.empty() && u.typeOf(x).elements == 0) return false;  // a struct, not a slice
             for (std::uint32_t i = 0; i < x.count; ++i) {
                 const Expr& el = u.exprs[u.lists[x.first + i]];
                 Id value = el.kind == ExprKind::Other && el.operand != kNone ? el.operand : u.lists[x.first + i];
@@ -568,8 +568,8 @@ private:
             case ExprKind::Assert:
             case ExprKind::Convert: return lower(u, x.operand, fn, depth + 1);
             case ExprKind::Composite: {
-                std::string_view type = u.text(x.type.name);
-                if (x.type.elements == 0 && (type == "Builder" || type == "Buffer")) return {flow_.text(""), false, 0};
+                std::string_view type = u.text(u.typeOf(x).name);
+                if (u.typeOf(x).elements == 0 && (type == "Builder" || type == "Buffer")) return {flow_.text(""), false, 0};
                 bool ok = false;
                 Lowered l = list(u, e, fn, depth, ok);
                 return ok ? l : unknown();

@@ -299,7 +299,7 @@ std::optional<ResolvedType> Resolver::typeOf(const GoUnit& u, Id e, std::uint8_t
         case ExprKind::Call: return callResult(u, e, result, depth);
         case ExprKind::Indirect: return typeOf(u, x.operand, 0, depth + 1);
         case ExprKind::Composite:
-        case ExprKind::Assert: return resolveType(u, x.type, depth + 1);
+        case ExprKind::Assert: return resolveType(u, u.typeOf(x), depth + 1);
         default: return std::nullopt;
     }
 }

@@ -73,7 +73,9 @@ struct Expr {
     Id first = 0;  // into GoUnit::lists
     std::uint32_t count = 0;
     std::int32_t local = -1;  // Name: the local it is bound to; -1 a package-level name
-    TypeRef type;
+    // Composite, Assert: the type written, into GoUnit::exprTypes; few
+    // expressions have one, and every expression would pay for its room.
+    Id type = kNone;
 };
 
 // A variable or constant, local or package-level.
@@ -145,6 +147,7 @@ public:
     Span packageName;
     std::vector<Import> imports;
     std::vector<Expr> exprs;
+    std::vector<TypeRef> exprTypes;
     std::vector<Id> lists;
     std::vector<Value> locals;
     std::vector<Value> globals;  // package-level constants and variables
@@ -167,6 +170,15 @@ public:
     std::unordered_set<Id> sqlArguments;  // the arguments of configured SQL calls
 
     std::string_view text(Span s) const { return std::string_view(pool).substr(s.offset, s.size); }
+    // The type written in an expression; empty when it has none.
+    const TypeRef& typeOf(const Expr& e) const {
+        static const TypeRef kNoType;
+        return e.type == kNone ? kNoType : exprTypes[e.type];
+    }
+    Id keepType(const TypeRef& t) {
+        exprTypes.push_back(t);
+        return static_cast<Id>(exprTypes.size() - 1);
+    }
     Span keep(std::string_view s) {
         Span span{static_cast<std::uint32_t>(pool.size()), static_cast<std::uint32_t>(s.size())};
         pool.append(s);
