@@ -137,7 +137,7 @@ Id GoFileReader::expr(TSNode n, bool keepSource) {
             at(id).operand = op;
             if (!isNull(field)) {
                 at(id).name = keep(field);
-                at(id).namePos = pos(field);
+                at(id).extra = u_.keepNamePos(pos(field));
             }
             return id;
         }
@@ -192,7 +192,7 @@ Id GoFileReader::expr(TSNode n, bool keepSource) {
             Id id = add(ExprKind::Composite, n);
             if (keepSource) at(id).text = keepText(n);
             TypeRef type = typeRef(ts_node_child_by_field_id(n, g_.fType));
-            at(id).type = u_.keepType(type);
+            at(id).extra = u_.keepType(type);
             literalValue(id, ts_node_child_by_field_id(n, g_.fBody));
             return id;
         }
@@ -231,7 +231,7 @@ Id GoFileReader::expr(TSNode n, bool keepSource) {
             TSNode operand = ts_node_child_by_field_id(n, g_.fOperand);
             Id inner = isNull(operand) ? kNone : expr(operand, false);
             at(id).operand = inner;
-            at(id).type = u_.keepType(typeRef(ts_node_child_by_field_id(n, g_.fType)));
+            at(id).extra = u_.keepType(typeRef(ts_node_child_by_field_id(n, g_.fType)));
             return id;
         }
         case Sym::FuncLiteral: {
@@ -327,7 +327,7 @@ Id GoFileReader::call(TSNode n, bool keepSource) {
         lookup("new") < 0 && !isNull(args) && ts_node_named_child_count(args) == 1) {
         Id id = add(ExprKind::Composite, n);
         if (keepSource) at(id).text = keepText(n);
-        at(id).type = u_.keepType(typeRef(ts_node_named_child(args, 0)));
+        at(id).extra = u_.keepType(typeRef(ts_node_named_child(args, 0)));
         return id;
     }
     Id id = add(ExprKind::Call, n);

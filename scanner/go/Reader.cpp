@@ -39,6 +39,7 @@ std::unique_ptr<GoUnit> readGo(const frontend::SourceFile& file) {
     unit->pool.shrink_to_fit();
     unit->exprs.shrink_to_fit();
     unit->exprTypes.shrink_to_fit();
+    unit->namePositions.shrink_to_fit();
     unit->lists.shrink_to_fit();
     unit->locals.shrink_to_fit();
     unit->globals.shrink_to_fit();

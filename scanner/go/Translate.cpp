@@ -78,7 +78,7 @@ private:
                 place(n, callee.pos);
             } else if (callee.kind == ExprKind::Selector) {
                 n.text = std::string(u_.text(callee.name));
-                place(n, callee.namePos);
+                place(n, u_.namePos(callee));
                 if (callee.operand != kNone) n.target = std::make_unique<fe::Node>(receiverNode(callee.operand));
             }
         }

@@ -45,7 +45,7 @@ struct Position {
 enum class ExprKind : std::uint8_t {
     Name,       // name; local; right: the local's value that reaches this use
                 // (kNone: its declaration's)
-    Selector,   // operand.name; namePos is the field's position
+    Selector,   // operand.name; GoUnit::namePos is the field's position
     Call,       // callee(list...)
     String,     // a string literal; name is its value
     Literal,    // any other literal; text is its source
@@ -65,7 +65,6 @@ struct Expr {
     ExprKind kind = ExprKind::Other;
     bool variadic = false;  // an argument written `xs...`
     Position pos;
-    Position namePos;
     Span text;  // source text, kept for arguments and receivers only
     Span name;
     Id operand = kNone;
@@ -73,9 +72,10 @@ struct Expr {
     Id first = 0;  // into GoUnit::lists
     std::uint32_t count = 0;
     std::int32_t local = -1;  // Name: the local it is bound to; -1 a package-level name
-    // Composite, Assert: the type written, into GoUnit::exprTypes; few
-    // expressions have one, and every expression would pay for its room.
-    Id type = kNone;
+    // What few expressions have, and every one would pay for the room of: a
+    // Composite's or an Assert's type written, into GoUnit::exprTypes; a
+    // Selector's name's position, into GoUnit::namePositions.
+    Id extra = kNone;
 };
 
 // A variable or constant, local or package-level.
@@ -148,6 +148,7 @@ public:
     std::vector<Import> imports;
     std::vector<Expr> exprs;
     std::vector<TypeRef> exprTypes;
+    std::vector<Position> namePositions;
     std::vector<Id> lists;
     std::vector<Value> locals;
     std::vector<Value> globals;  // package-level constants and variables
@@ -173,11 +174,20 @@ public:
     // The type written in an expression; empty when it has none.
     const TypeRef& typeOf(const Expr& e) const {
         static const TypeRef kNoType;
-        return e.type == kNone ? kNoType : exprTypes[e.type];
+        const bool typed = e.kind == ExprKind::Composite || e.kind == ExprKind::Assert;
+        return typed && e.extra != kNone ? exprTypes[e.extra] : kNoType;
+    }
+    // A Selector's name's position; none for the others.
+    Position namePos(const Expr& e) const {
+        return e.kind == ExprKind::Selector && e.extra != kNone ? namePositions[e.extra] : Position{};
     }
     Id keepType(const TypeRef& t) {
         exprTypes.push_back(t);
         return static_cast<Id>(exprTypes.size() - 1);
+    }
+    Id keepNamePos(Position p) {
+        namePositions.push_back(p);
+        return static_cast<Id>(namePositions.size() - 1);
     }
     Span keep(std::string_view s) {
         Span span{static_cast<std::uint32_t>(pool.size()), static_cast<std::uint32_t>(s.size())};
