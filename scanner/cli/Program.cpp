@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -57,9 +58,22 @@ std::string checkPaths(const Settings& settings) {
     return "";
 }
 
+Spent::~Spent() {
+    if (freeing_.joinable()) freeing_.join();
+}
+
+void Spent::release(FrontEnds frontEnds, unsigned threads) {
+    // Many small blocks (each class's members, each function of the value
+    // flow): over the JDK's sources 0.09 s on the thread that would
+    // otherwise start the plug-in.
+    if (threads > 1 && !freeing_.joinable()) {
+        freeing_ = std::thread([spent = std::move(frontEnds)]() mutable { spent.clear(); });
+    }
+}
+
 std::string buildProgram(const Settings& settings, const std::string& config, ProgramModel& model,
-                         scan::ScanSummary& scan, bool& scanned) {
-    const FrontEnds frontEnds = frontend::makeFrontEnds(settings.orms);
+                         scan::ScanSummary& scan, bool& scanned, Spent& spent) {
+    FrontEnds frontEnds = frontend::makeFrontEnds(settings.orms);
     const scan::ExtensionFilter wanted = acceptedBy(frontEnds);
     std::vector<scan::SourcePath> files;
     std::vector<ProgramModel> models;
@@ -113,6 +127,7 @@ std::string buildProgram(const Settings& settings, const std::string& config, Pr
         scanOptions.sqlCalls = &sqlCalls;
     }
     scan::scanFiles(files, frontEnds, scanOptions, model, scan);
+    spent.release(std::move(frontEnds), scan::threadCount(settings.jobs));
     std::fflush(stderr);
     return "";
 }

@@ -98,10 +98,11 @@ int main(int argc, char** argv) {
     scanner::cli::Prepared prepared;
     if (const int status = scanner::cli::preflight(options, prepared); status >= 0) return status;
 
+    scanner::cli::Spent spent;
     scanner::ProgramModel model;
     scanner::scan::ScanSummary scan;
     bool scanned = false;
-    if (const std::string error = scanner::cli::buildProgram(options, prepared.config, model, scan, scanned);
+    if (const std::string error = scanner::cli::buildProgram(options, prepared.config, model, scan, scanned, spent);
         !error.empty())
         return badInput(error);
     if (prepared.model.is_open()) {
