@@ -20,7 +20,7 @@ public:
         // Every unit handed back here is one that read made.
         for (frontend::Unit* u : units) java.push_back(static_cast<JavaUnit*>(u));
         program_ = std::make_unique<Program>();
-        program_->link(java);
+        program_->link(java, threads_);
         flow_ = std::make_unique<values::Flow>();
         lowerProgram(*program_, java, calls_, *flow_, threads_);
         Program::release(java);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "scanner/frontend/LibraryTypes.h"
+#include "scanner/frontend/Parallel.h"
 
 namespace scanner::java {
 namespace {
@@ -58,7 +59,7 @@ void typeValue(Resolved& r) {
 
 // -- link ---------------------------------------------------------------------
 
-void Program::link(const std::vector<JavaUnit*>& units) {
+void Program::link(const std::vector<JavaUnit*>& units, unsigned threads) {
     for (JavaUnit* u : units) {
         u->classBase = static_cast<std::int32_t>(classes_.size());
         if (!u->classes.empty()) packages_.insert(u->package);
@@ -88,20 +89,9 @@ void Program::link(const std::vector<JavaUnit*>& units) {
             }
         }
     }
-    // Types first: they depend on names only, never on fields or methods, so
-    // they resolve directly, without a Resolver's memo.
-    auto typeOf = [this](const JavaUnit& u, std::int32_t sym) {
-        if (sym == kNoSym) return TypeRef{};
-        const Sym& s = u.syms[static_cast<std::size_t>(sym)];
-        if (s.kind == SymKind::kThis) return classRef(globalClass(u, s.a));  // an enum constant's body
-        if (s.kind != SymKind::kType) return TypeRef{};
-        return resolveType(u, globalClass(u, s.a), std::string(u.text(s.text())));
-    };
     for (std::size_t id = 0; id < classes_.size(); ++id) {
         ClassInfo& c = classes_[id];
         const ClassDecl& d = c.unit->classes[static_cast<std::size_t>(c.local)];
-        c.super = typeOf(*c.unit, d.super);
-        for (std::int32_t i : d.interfaces) c.interfaces.push_back(typeOf(*c.unit, i));
         for (const FieldDecl& f : d.fields) {
             if (c.fields.count(f.name)) continue;
             FieldInfo info;
@@ -111,12 +101,36 @@ void Program::link(const std::vector<JavaUnit*>& units) {
             c.fields.emplace(f.name, static_cast<std::int32_t>(fields_.size()));
             fields_.push_back(std::move(info));
         }
+    }
+    // Types next: they depend on names only, never on fields or methods, so
+    // they resolve directly, without a Resolver's memo, each class's and each
+    // field's on its own, on the threads.
+    auto typeOf = [this](const JavaUnit& u, std::int32_t sym) {
+        if (sym == kNoSym) return TypeRef{};
+        const Sym& s = u.syms[static_cast<std::size_t>(sym)];
+        if (s.kind == SymKind::kThis) return classRef(globalClass(u, s.a));  // an enum constant's body
+        if (s.kind != SymKind::kType) return TypeRef{};
+        return resolveType(u, globalClass(u, s.a), std::string(u.text(s.text())));
+    };
+    frontend::forEachIndex(classes_.size(), threads, [&](std::size_t id) {
+        ClassInfo& c = classes_[id];
+        const ClassDecl& d = c.unit->classes[static_cast<std::size_t>(c.local)];
+        c.super = typeOf(*c.unit, d.super);
+        for (std::int32_t i : d.interfaces) c.interfaces.push_back(typeOf(*c.unit, i));
         for (const MethodDecl& m : d.methods)
             if (!c.methods.count(m.name)) c.methods.emplace(m.name, typeOf(*c.unit, m.returns));
-    }
+    });
+    fieldTypes_.assign(fields_.size(), TypeRef{});
+    frontend::forEachIndex(fields_.size(), threads, [&](std::size_t i) {
+        const FieldInfo& f = fields_[i];
+        if (f.typeSym == kNoSym) return;
+        const Sym& s = f.unit->syms[static_cast<std::size_t>(f.typeSym)];
+        fieldTypes_[i] = resolveType(*f.unit, globalClass(*f.unit, s.a), std::string(f.unit->text(s.text())));
+    });
     // Then every field's type and constant, which may name other classes' constants.
     for (std::size_t i = 0; i < fields_.size(); ++i) field(static_cast<std::int32_t>(i));
     linkResolvers_.clear();
+    fieldTypes_ = {};
     linked_ = true;
 }
 
@@ -153,11 +167,8 @@ const Program::FieldInfo& Program::field(std::int32_t id) const {
     if (f.state != 0 || linked_ || linkDepth_ > kMaxResolveDepth) return f;
     f.state = 1;
     ++linkDepth_;
-    TypeRef type;
-    if (f.typeSym != kNoSym) {
-        const Sym& s = f.unit->syms[static_cast<std::size_t>(f.typeSym)];
-        type = resolveType(*f.unit, globalClass(*f.unit, s.a), std::string(f.unit->text(s.text())));
-    }
+    // Its type is set with its value, so that a field met again in a cycle has neither.
+    TypeRef type = std::move(fieldTypes_[static_cast<std::size_t>(id)]);
     Value value = f.constantSym == kNoSym ? Value{} : linkResolver(*f.unit).get(f.constantSym).value;
     --linkDepth_;
     FieldInfo& done = fields_[static_cast<std::size_t>(id)];

@@ -5,10 +5,10 @@
 // imports; calls through the receiver's class and its superclasses, then the
 // library table).
 //
-// link() builds it on one thread and computes everything that another file
-// may ask for (constants are folded across classes there, lazily, with cycles
-// and deep chains cut to unknown). Afterwards it is only read, so any number
-// of Resolvers may run on it at once, one per unit.
+// link() builds it and computes everything that another file may ask for
+// (types on several threads; constants are folded across classes on one,
+// lazily, with cycles and deep chains cut to unknown). Afterwards it is only
+// read, so any number of Resolvers may run on it at once, one per unit.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -54,8 +54,9 @@ struct Resolved {
 class Program {
 public:
     // Joins the units (in sorted file order: the first of two classes of the
-    // same name wins) and computes every class's, field's and method's types.
-    void link(const std::vector<JavaUnit*>& units);
+    // same name wins) and computes every class's, field's and method's types,
+    // the same for any number of `threads`.
+    void link(const std::vector<JavaUnit*>& units, unsigned threads = 1);
     // Drops the declarations that link copied from the units, once nothing
     // more is lowered from them.
     static void release(const std::vector<JavaUnit*>& units);
@@ -119,6 +120,7 @@ private:
     // Fields are computed on first use while linking (a constant may name a
     // constant of a class that comes later) and only read afterwards.
     mutable std::vector<FieldInfo> fields_;
+    mutable std::vector<TypeRef> fieldTypes_;  // while linking: each field's type, until the field is computed
     std::unordered_map<std::string, std::int32_t> byName_;  // "package.Outer.Inner"
     std::unordered_set<std::string> packages_;              // those with a scanned class
     std::unordered_map<const JavaUnit*, Imports> imports_;
