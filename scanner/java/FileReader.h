@@ -82,6 +82,19 @@ private:
     std::vector<std::int32_t>* yields_ = nullptr;  // a switch expression's arms' values
     std::int32_t fn_ = -1;                          // into unit_.functions; -1 outside a body
     std::int32_t unknownSym_ = kNoSym;
+    // The pool's texts by their hash, so that a name or type that the file
+    // repeats is kept once (a third of the pool over the JDK). A hash that
+    // two texts share keeps the first; the second is kept as a copy.
+    std::unordered_map<std::size_t, Text> kept_;
+    Text keep(std::string_view s) {
+        if (s.size() > kMaxSharedText) return unit_.keep(s);
+        const auto [at, fresh] = kept_.try_emplace(std::hash<std::string_view>{}(s));
+        if (fresh) {
+            at->second = unit_.keep(s);
+            return at->second;
+        }
+        return unit_.text(at->second) == s ? at->second : unit_.keep(s);
+    }
 
     // -- the tree ------------------------------------------------------------
     K kind(TSNode n) const {

@@ -22,7 +22,7 @@ Text JavaFileReader::capped(TSNode n) {
         while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
         s = s.substr(0, cut);
     }
-    return unit_.keep(s);
+    return keep(s);
 }
 
 // Columns count characters from the line's start, as the model does.
@@ -43,7 +43,7 @@ std::int32_t JavaFileReader::sym(SymKind k, std::int32_t a, std::int32_t b, std:
     s.kind = k;
     s.a = a;
     s.b = b;
-    if (!text.empty()) s.setText(unit_.keep(text));
+    if (!text.empty()) s.setText(keep(text));
     unit_.syms.push_back(s);
     return static_cast<std::int32_t>(unit_.syms.size() - 1);
 }
@@ -65,7 +65,7 @@ void JavaFileReader::exprChildren(TSNode n) {
 PendingNode JavaFileReader::callNode(std::string_view name, TSNode at) {
     Node call;
     call.kind = frontend::kCallNode;
-    call.text = unit_.keep(name);
+    call.text = keep(name);
     if (!ts_node_is_null(at)) position(at, call.line, call.column);
     return call;
 }

@@ -22,6 +22,10 @@ constexpr int kMaxNesting = 400;
 // lambda passed as an argument would otherwise copy its whole body.
 constexpr std::size_t kMaxSourceText = 200;
 
+// Texts up to this long are kept once per file: names, types and short
+// literals repeat, whole expressions' sources seldom do.
+constexpr std::size_t kMaxSharedText = 64;
+
 std::unique_ptr<JavaUnit> readJava(const frontend::SourceFile& file);
 
 }  // namespace scanner::java

@@ -32,7 +32,7 @@ constexpr std::size_t kProgressSteps = 10;
 // While translate frees the units and the model grows, the freed pages go
 // back to the system after each this many bytes of source joined: every 1,000
 // files let the JDK's sources (50 MB) hold 15 MB more at their peak.
-constexpr std::size_t kTrimEverySourceBytes = std::size_t{4} << 20;
+constexpr std::size_t kTrimEverySourceBytes = std::size_t{2} << 20;
 // The source bytes parsed at once over all threads: at least this, so that
 // files of the usual tens of kilobytes never wait, and room for the three
 // largest files side by side. With room for one, Go's x/text tables (5.4,

@@ -12,6 +12,7 @@
 #include "scanner/frontend/ParseBudget.h"
 #include "scanner/frontend/RunFrontEnd.h"
 #include "scanner/java/FrontEnd.h"
+#include "scanner/java/Reader.h"
 #include "scanner/java/Unit.h"
 
 namespace {
@@ -302,6 +303,26 @@ TEST(JavaFrontEnd, UnitsGiveBackWhatEachStepSpent) {
     EXPECT_EQ(unit.fixups.capacity(), 0u);
     EXPECT_EQ(unit.statements.capacity(), 0u);
     EXPECT_LE(unit.pool.capacity(), std::string().capacity());
+}
+
+TEST(JavaFrontEnd, RepeatedTextsAreKeptOnce) {
+    auto fe = scanner::java::makeJavaFrontEnd();
+    const std::string longName(scanner::java::kMaxSharedText + 1, 'x');
+    const scanner::frontend::SourceFile file{
+        "A.java", "class A { void m() { run(sql); run(sql); run(sql); " + longName + "(); " + longName + "(); } }"};
+    std::unique_ptr<scanner::frontend::Unit> read = fe->read(file);
+    const std::string& pool = static_cast<scanner::java::JavaUnit&>(*read).pool;
+    auto count = [&](const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = pool.find(what); at != std::string::npos; at = pool.find(what, at + what.size())) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("run"), 1u);
+    EXPECT_EQ(count("sql"), 1u);
+    EXPECT_EQ(count(longName), 2u);  // past the bound every text is its own copy
+    EXPECT_EQ(nodes({file.text}), (std::vector<std::string>{"run [A] @1 target=this (sql)", "run [A] @1 target=this (sql)",
+                                                            "run [A] @1 target=this (sql)", longName + " [A] @1 target=this",
+                                                            longName + " [A] @1 target=this"}));
 }
 
 }  // namespace
