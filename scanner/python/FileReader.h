@@ -21,7 +21,8 @@ namespace scanner::python {
 
 class PythonFileReader {
 public:
-    explicit PythonFileReader(PythonUnit& unit) : g_(grammar()), src_(unit.text), unit_(unit) {}
+    // `text` is the file that `unit` is read from.
+    PythonFileReader(PythonUnit& unit, const std::string& text) : g_(grammar()), src_(text), unit_(unit) {}
     ~PythonFileReader() { ts_tree_cursor_delete(&cursor_); }
     PythonFileReader(const PythonFileReader&) = delete;
     PythonFileReader& operator=(const PythonFileReader&) = delete;

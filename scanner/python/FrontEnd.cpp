@@ -6,6 +6,7 @@
 #include "scanner/python/Lower.h"
 #include "scanner/python/Reader.h"
 #include "scanner/python/Resolve.h"
+#include "scanner/python/ShownSource.h"
 #include "scanner/python/SqlStart.h"
 #include "scanner/values/Flow.h"
 
@@ -20,10 +21,6 @@ namespace scanner::python {
 namespace {
 
 using namespace scanner::frontend;
-
-// Source text shown for an argument that is no known string is cut here: the
-// plug-in only ever tries it as SQL, and a megabyte of dict literal is no SQL.
-constexpr std::size_t kMaxSourceText = 4096;
 
 constexpr std::string_view kCutMessage =
     "a text has more alternatives than the scan follows (32, or 64 KiB); the first that fit are kept";

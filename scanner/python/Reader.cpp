@@ -6,6 +6,7 @@
 #include "scanner/frontend/ParseBudget.h"
 #include "scanner/python/FileReader.h"
 #include "scanner/python/Grammar.h"
+#include "scanner/python/ShownSource.h"
 
 #include <tree_sitter/api.h>
 
@@ -37,20 +38,20 @@ void moduleNames(const std::string& path, std::string& module, std::string& pack
 std::unique_ptr<PythonUnit> readPython(const frontend::SourceFile& file, TSParser* parser) {
     auto unit = std::make_unique<PythonUnit>();
     unit->path = file.path;
-    unit->text = file.text;
     moduleNames(file.namedAs.empty() ? file.path : file.namedAs, unit->module, unit->package);
     const Grammar& g = grammar();
     ts_parser_set_language(parser, g.language);
-    TSTree* tree = frontend::parseWithinBudget(parser, unit->text);
+    TSTree* tree = frontend::parseWithinBudget(parser, file.text);
     if (!tree) {
         unit->outOfTime = true;
         return unit;
     }
     {
-        PythonFileReader reader(*unit);
+        PythonFileReader reader(*unit, file.text);
         reader.run(ts_tree_root_node(tree));
     }
     ts_tree_delete(tree);
+    keepShownSource(*unit, file.text);
     return unit;
 }
 

@@ -175,7 +175,7 @@ public:
     std::string path;
     std::string module;   // dotted module name from the path
     std::string package;  // the package that relative imports start from
-    std::string text;     // the file's text: source text of arguments
+    std::string text;     // the pieces of the file's text that translate shows (ShownSource.h)
     std::vector<Expr> exprs;
     std::string pool;                 // the texts of expressions and keywords
     std::vector<Index> lists;         // the runs of Expr::list

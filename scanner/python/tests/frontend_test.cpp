@@ -182,6 +182,11 @@ const Case kCases[] = {
      {{"a.py", "@app.route('/x')\ndef f(a=make()):\n    pass\n"}},
      {"call route [(python):] @1 target=app args=(\"/x\")", "call make [(python):] @2 args=()"}},
 
+    // ---- source text: the unit keeps only the pieces it shows ----
+    {"nested pieces of source come out as the file has them",
+     {{"a.py", "# comment\n(h or k)(x.y, 1.5, [1, db.q(2)], {'k': v}['k'])\n"}},
+     {"call q [(python):] @2 target=db args=(\"2\")",
+      "call h or k [(python):] @2 args=(<x.y>, \"1.5\", <[1, db.q(2)]>, <{'k': v}['k']>)"}},
     // ---- errors ----
     {"a syntax error leaves the rest readable",
      {{"a.py", "import sqlite3\ndef f(:\n    pass\nc = sqlite3.connect('x')\nc.execute('SELECT 1 FROM ok')\n"}},
@@ -231,6 +236,17 @@ TEST(PythonFrontEnd, NodesCarryTheirColumns) {
     EXPECT_EQ(call.arguments.at(0).line, 3);
     EXPECT_EQ(call.arguments.at(0).column, 3);
     EXPECT_EQ(model.statements.at(0).column, 1);
+}
+
+// A long argument is cut to its first 4096 bytes, after pieces of source
+// that the unit does not keep.
+TEST(PythonFrontEnd, LongSourceTextIsCut) {
+    const std::string longArgument = "g(" + std::string(5000, 'a') + ")";
+    const auto model = translateLast({{"a.py", "# " + std::string(300, '-') + "\nf(" + longArgument + ", b  +  c)\n"}});
+    const auto& f = model.statements.at(0).nodes.at(1);
+    ASSERT_EQ(f.arguments.size(), 2u);
+    EXPECT_EQ(f.arguments[0].text, longArgument.substr(0, 4096));
+    EXPECT_EQ(f.arguments[1].text, "b  +  c");
 }
 
 TEST(PythonFrontEnd, SyntaxErrorsAreFlagged) {
