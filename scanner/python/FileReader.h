@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -128,10 +129,16 @@ private:
         };
         std::vector<Arg> arguments;
     };
+    // A text into the pool, once: a file names the same few things over and
+    // over. `s` must not point into the pool.
     Text keep(std::string_view s) {
         const Text t{static_cast<std::uint32_t>(unit_.pool.size()), static_cast<std::uint32_t>(s.size())};
         unit_.pool.append(s);
-        return t;
+        if (s.size() > kMaxSharedText) return t;
+        const auto [at, fresh] = texts_.insert(t);
+        if (fresh) return t;
+        unit_.pool.resize(t.offset);
+        return *at;
     }
     Run keepMembers(const std::vector<Index>& members) {
         const Run r{static_cast<std::uint32_t>(unit_.members.size()), static_cast<std::uint32_t>(members.size())};
@@ -274,6 +281,20 @@ private:
     const Grammar& g_;
     const std::string& src_;
     PythonUnit& unit_;
+    // The texts kept so far, by their contents in the pool.
+    struct PoolHash {
+        const std::string* pool;
+        std::size_t operator()(Text t) const { return std::hash<std::string_view>()(std::string_view(*pool).substr(t.offset, t.size)); }
+    };
+    struct PoolEqual {
+        const std::string* pool;
+        bool operator()(Text a, Text b) const {
+            return std::string_view(*pool).substr(a.offset, a.size) == std::string_view(*pool).substr(b.offset, b.size);
+        }
+    };
+    // Longer texts (string literals) rarely come twice; hashing them would cost more than it saves.
+    static constexpr std::size_t kMaxSharedText = 64;
+    std::unordered_set<Text, PoolHash, PoolEqual> texts_{0, PoolHash{&unit_.pool}, PoolEqual{&unit_.pool}};
     TSTreeCursor cursor_{};
     std::vector<TSNode> kids_;
     std::vector<std::vector<Index>> roots_;  // per statement, until compact joins them into the unit
