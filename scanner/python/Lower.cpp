@@ -15,6 +15,8 @@ namespace {
 constexpr int kMaxLowering = 2000;
 // In progress: a binding that reaches itself (x = x + 1 round a loop) is unknown.
 constexpr values::ExprId kBusy = -2;
+// An expression not lowered yet.
+constexpr values::ExprId kNotLowered = -3;
 // How many nodes an expression may stand for, its shared operands counted
 // at each use, before it is evaluated once through a slot.
 constexpr std::uint64_t kMaxShared = 4096;
@@ -249,8 +251,9 @@ void Lowering::sortFlow(PythonUnit& u) {
 
 values::ExprId Lowering::callValue(const PythonUnit& u, Index scope, std::int32_t order, Index e, const Callee* known) {
     const Expr& c = u.exprs[e];
-    auto memo = exprs_.try_emplace(&c, kBusy);
-    if (!memo.second && memo.first->second != kBusy) return memo.first->second;
+    ExprId& memo = exprMemo(u, e);
+    if (memo != kNotLowered && memo != kBusy) return memo;
+    memo = kBusy;
     ExprId out = unknown_;
     const Expr* fn = c.a == kNone ? nullptr : &u.exprs[c.a];
     std::vector<const Argument*> positional;
@@ -290,7 +293,7 @@ values::ExprId Lowering::callValue(const PythonUnit& u, Index scope, std::int32_
         if (f.kind == Value::Function && f.unit && !f.unit->scopes[f.scope].opaque)
             out = runs(u, scope, order, c, FunctionRef{f.unit, f.scope}, callee.bound);
     }
-    exprs_[&c] = out;
+    memo = out;
     return out;
 }
 
@@ -329,16 +332,23 @@ values::ExprId Lowering::runs(const PythonUnit& u, Index scope, std::int32_t ord
 
 values::ExprId Lowering::expr(const PythonUnit& u, Index scope, std::int32_t order, Index e) {
     if (e == kNone) return unknown_;
-    const Expr* key = &u.exprs[e];
-    auto it = exprs_.find(key);
-    if (it != exprs_.end()) return it->second == kBusy ? unknown_ : it->second;
+    ExprId& memo = exprMemo(u, e);
+    if (memo != kNotLowered) return memo == kBusy ? unknown_ : memo;
     if (depth_ >= kMaxLowering) return unknown_;
-    exprs_[key] = kBusy;
+    memo = kBusy;
     ++depth_;
     const ExprId out = exprUncached(u, scope, order, e);
     --depth_;
-    exprs_[key] = out;
+    memo = out;
     return out;
+}
+
+// The slot stays where it is: each unit's vector is made at its size once,
+// and the map's rehashing moves no vector.
+values::ExprId& Lowering::exprMemo(const PythonUnit& u, Index e) {
+    std::vector<ExprId>& ids = exprs_[&u];
+    if (ids.empty()) ids.assign(u.exprs.size(), kNotLowered);
+    return ids[static_cast<std::size_t>(e)];
 }
 
 values::ExprId Lowering::exprUncached(const PythonUnit& u, Index scope, std::int32_t order, Index e) {

@@ -74,7 +74,11 @@ private:
     std::vector<FunctionRef> functions_;  // by FunctionId
     std::map<std::pair<const PythonUnit*, Index>, values::FunctionId> functionIds_;
 
-    std::unordered_map<const Expr*, ExprId> exprs_;
+    // Each unit's expressions by index, once the unit is touched: what each
+    // was lowered to, kBusy while that is under way. A hash map's entry
+    // takes about eight times a slot's room, and a quarter or more of a
+    // unit's expressions are asked for.
+    std::unordered_map<const PythonUnit*, std::vector<ExprId>> exprs_;
     std::unordered_map<const Binding*, ExprId> bindings_;
     // The element lists that an expression may hold, for append and join.
     std::unordered_map<ExprId, std::vector<std::vector<ExprId>>> lists_;
@@ -90,6 +94,7 @@ private:
     values::FunctionId callerOf(const PythonUnit& u, Index scope);
     void visit(const PythonUnit& u, Index scope, std::int32_t order, Index e);
     void call(const PythonUnit& u, Index scope, std::int32_t order, Index e);
+    ExprId& exprMemo(const PythonUnit& u, Index e);
     ExprId expr(const PythonUnit& u, Index scope, std::int32_t order, Index e);
     ExprId exprUncached(const PythonUnit& u, Index scope, std::int32_t order, Index e);
     ExprId callValue(const PythonUnit& u, Index scope, std::int32_t order, Index e, const Callee* known);
