@@ -177,16 +177,15 @@ Resolver::Found Resolver::classMember(const PythonUnit& u, Index cls, std::strin
 Value Resolver::bindingValue(const Found& f) {
     if (!f.binding) return {};
     if (auto it = values_.find(f.binding); it != values_.end()) return it->second;
-    bool& busy = busy_[f.binding];
-    if (busy) {
+    if (busy_.count(f.binding)) {
         ++failures_;  // a cycle: x = y; y = x
         return {};
     }
     if (!enter()) return {};
-    busy = true;
+    busy_.insert(f.binding);
     const long before = failures_;
     Value v = bindingValueUncached(f);
-    busy_[f.binding] = false;
+    busy_.erase(f.binding);
     leave();
     if (failures_ == before) values_.emplace(f.binding, v);
     return v;

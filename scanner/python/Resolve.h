@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace scanner::python {
@@ -109,7 +110,7 @@ private:
     long failures_ = 0;
     std::unordered_map<const Binding*, Value> values_;
     std::unordered_map<const Binding*, frontend::FoldedString> strings_;
-    std::unordered_map<const Binding*, bool> busy_;
+    std::unordered_set<const Binding*> busy_;  // the bindings whose value is being found
 };
 
 }  // namespace scanner::python
