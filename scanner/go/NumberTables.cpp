@@ -65,7 +65,7 @@ public:
                 i = push(digit(c) ? Tok::Number : Tok::Name, i, digit(c) ? j : nameEnd(i));
             } else if (c == '{') {
                 std::size_t close = i + 1;
-                if (afterArrayType() && inside(close, 0) && close - i - 1 >= least_) {
+                if (afterTableType() && inside(close, 0) && close - i - 1 >= least_) {
                     found_.emplace_back(i + 1, close);
                     i = push(Tok::Punct, close, close + 1);
                 } else {
@@ -110,8 +110,9 @@ private:
         return true;
     }
 
-    // The tokens before a brace: an array or slice type where an expression starts.
-    bool afterArrayType() const {
+    // The tokens before a brace: an array, slice or map type where an
+    // expression starts.
+    bool afterTableType() const {
         std::size_t k = 1;
         auto is = [&](std::string_view t) { return back(k).kind == Tok::Punct && back(k).text == t; };
         auto isName = [&] { return back(k).kind == Tok::Name && !keyword(back(k).text); };
@@ -129,6 +130,7 @@ private:
             if (!is("[")) return false;
             ++k;
         }
+        if (back(k).kind == Tok::Name && back(k).text == "map") ++k;
         if (back(k).kind == Tok::Name) return back(k).text == "return";
         return is("=") || is(":=") || is("(") || is(",") || is("{") || is(":");
     }

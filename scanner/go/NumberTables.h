@@ -18,12 +18,13 @@ namespace scanner::go {
 
 // Literals whose inside is shorter are parsed: their trees are small, and
 // every range left out is one more for the parser to step over.
-constexpr std::size_t kLeastTableBytes = 4096;
+constexpr std::size_t kLeastTableBytes = 256;
 
 // The ranges of `text` to parse: all of it but the inside (between the
 // braces) of each composite literal of at least `least` bytes that the
-// reader would keep nothing of. Such a literal's type is an array or slice
-// written out (`[]uint16{`, `[4][2]pkg.T{`) where an expression starts
+// reader would keep nothing of. Such a literal's type is an array, slice or
+// map written out (`[]uint16{`, `[4][2]pkg.T{`, `map[int]rune{`) where an
+// expression starts
 // (after `=`, `:=`, `(`, `,`, `{`, `:` or `return`), so that no block
 // (`func f() []int {`) is taken for one, and its elements are integer
 // literals, keyed by integers or not, or nested braces of them, with

@@ -32,6 +32,8 @@ TEST(GoNumberTables, LiteralsLeftOut) {
          {" // 3 elements\n\t0x0f, 12, /* x */ 017,\n\t0x10: 3,\n"}},
         {"nested braces, a qualified element type, after :=", "x := [2][3]pkg.T{{1, 2, 3}, {4, 5}}",
          {"{1, 2, 3}, {4, 5}"}},
+        {"a map of integers, as a keyed field's value", "var m = &T{\n\tdb: map[int]rune{\n\t\t0x8140: 0x4E02,\n\t},\n}",
+         {"\n\t\t0x8140: 0x4E02,\n\t"}},
         {"after return, ( and ,; an empty one has nothing to leave out",
          "return []int{1}\nf([]byte{2}, [...]int{3})\ny := []int{}",
          {"1", "2", "3"}},
@@ -43,8 +45,8 @@ TEST(GoNumberTables, LiteralsLeftOut) {
          "a := []int{-1}\nb := []float64{1.5}\nc := []int{1e3}\nd := []rune{'a'}\ne := []int{n}\n"
          "f := []int{08}\ng := []int{0x}\nh := []int{{1}: 2}\ni := []int{2i}\nj := []int{1_0}\nk := []int{1 2}",
          {}},
-        {"no array type written where an expression starts: blocks and maps",
-         "func f() []int { 1 }\nif x == []int{1} {}\nm := map[int]int{1: 2}\nvar v T = T{1}\n"
+        {"no table type written where an expression starts: blocks, a named type",
+         "func f() []int { 1 }\nif x == []int{1} {}\nvar v T = T{1}\nm := map[int]T{1: T{2}}\n"
          "for _, x := range []int{1} {}",
          {}},
         {"a literal that never closes, an unterminated comment", "var t = []int{1, 2\nvar u = []int{3 /* 4}", {}},
