@@ -282,6 +282,9 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
             if (options.printWarnings) std::fprintf(stderr, "%s\n", formatWarning(warning).c_str());
             summary.warnings.push_back(std::move(warning));
         }
+        // Moved out, not assigned over: assigning an empty string keeps the
+        // room of the one it replaces, and each file's text pool would stay.
+        const FileWork spent = std::move(w);
         w = FileWork{};
     };
     forEachIndex(files.size(), threads, [&](std::size_t i) {
