@@ -130,7 +130,7 @@ void Program::link(const std::vector<JavaUnit*>& units, unsigned threads) {
     // Then every field's type and constant, which may name other classes' constants.
     for (std::size_t i = 0; i < fields_.size(); ++i) field(static_cast<std::int32_t>(i));
     linkResolvers_.clear();
-    fieldTypes_ = {};
+    releaseStorage(fieldTypes_);  // `= {}` would keep its room through translate
     linked_ = true;
 }
 
