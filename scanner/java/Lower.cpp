@@ -76,8 +76,17 @@ struct Found {
     std::vector<std::pair<std::int32_t, std::uint32_t>> writes;  // a field that may hold text
 };
 
-// A method's overloads, by its scanned class.
-using ByClass = std::unordered_map<std::int32_t, std::vector<FunctionRef>>;
+// A scanned class's method or constructor ("<init>"); a class keeps its own
+// sorted by name, overloads in declaration order.
+struct Method {
+    std::string_view name;  // the unit's declaration's, which outlives the lowering
+    FunctionRef ref;
+};
+struct ByName {
+    bool operator()(const Method& a, std::string_view b) const { return a.name < b; }
+    bool operator()(std::string_view a, const Method& b) const { return a < b.name; }
+    bool operator()(const Method& a, const Method& b) const { return a.name < b.name; }
+};
 
 // Lowers only what a configured call's SQL can depend on, starting from the
 // sinks: a parameter that is read brings in every call of its function, a
@@ -89,37 +98,69 @@ public:
     Lowerer(const Program& program, values::Flow& flow, const frontend::SqlCalls* calls)
         : program_(program), flow_(flow), calls_(calls), unknown_(flow.unknown()), hole_(flow.hole()) {}
 
-    void declare(const std::vector<JavaUnit*>& units) {
+    // The graph's functions in unit order, their names made and each
+    // class's methods sorted on `threads`.
+    void declare(const std::vector<JavaUnit*>& units, unsigned threads) {
         subclasses_.resize(static_cast<std::size_t>(program_.classCount()));
         for (std::int32_t c = 0; c < program_.classCount(); ++c)
             for (const std::int32_t s : program_.supertypes(c)) subclasses_[static_cast<std::size_t>(s)].push_back(c);
         states_.resize(units.size());
+        std::vector<std::vector<std::string>> names(units.size());  // per unit function; "": none in the graph
+        frontend::forEachIndex(units.size(), threads, [&](std::size_t n) {
+            const JavaUnit& u = *units[n];
+            names[n].resize(u.functions.size());
+            for (std::size_t k = 0; k < u.functions.size(); ++k) {
+                const FunctionDecl& d = u.functions[k];
+                const std::int32_t cls = program_.globalClass(u, d.cls);
+                if (cls == kNoClass || d.name.empty()) continue;
+                const TypeRef owner = program_.classRef(cls);
+                std::string& name = names[n][k];
+                if (!owner.package.empty()) name = owner.package + ".";
+                name += (owner.className.empty() ? std::string("(anonymous)") : owner.className) + "." + d.name;
+            }
+        });
         for (std::size_t n = 0; n < units.size(); ++n) {
             JavaUnit& u = *units[n];
             UnitState& st = states_[n];
             st.unit = &u;
             for (std::size_t k = 0; k < u.functions.size(); ++k) {
                 const FunctionDecl& d = u.functions[k];
-                const std::int32_t cls = program_.globalClass(u, d.cls);
-                if (cls == kNoClass || d.name.empty()) {
+                if (names[n][k].empty()) {
                     st.ids.push_back(values::kNoFunction);
                     continue;
                 }
-                const TypeRef owner = program_.classRef(cls);
-                std::string name = owner.package.empty() ? std::string() : owner.package + ".";
-                name += (owner.className.empty() ? std::string("(anonymous)") : owner.className) + "." + d.name;
                 const FunctionId id =
-                    flow_.function(std::to_string(n) + "#" + std::to_string(k), d.arity, std::move(name));
+                    flow_.function(std::to_string(n) + "#" + std::to_string(k), d.arity, std::move(names[n][k]));
                 st.ids.push_back(id);
                 if (static_cast<std::size_t>(id) >= located_.size()) located_.resize(static_cast<std::size_t>(id) + 1);
                 located_[static_cast<std::size_t>(id)] = Where{static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(k)};
-                byName_[d.name][cls].push_back(FunctionRef{d.arity, d.varargs, d.textReturn, d.textParameters, id});
                 if (d.textParameters) {
-                    if (d.name == "<init>") textClasses_.insert(owner.className.substr(owner.className.rfind('.') + 1));
-                    else textNames_.insert(d.name);
+                    if (d.name != "<init>") {
+                        textNames_.insert(d.name);
+                        continue;
+                    }
+                    const std::string owner = program_.classRef(program_.globalClass(u, d.cls)).className;
+                    textClasses_.insert(owner.substr(owner.rfind('.') + 1));
                 }
             }
         }
+        names = {};
+        // A unit's functions belong to its own classes, so units fill their classes' lists at once.
+        methods_.resize(static_cast<std::size_t>(program_.classCount()));
+        frontend::forEachIndex(units.size(), threads, [&](std::size_t n) {
+            const JavaUnit& u = *units[n];
+            const UnitState& st = states_[n];
+            for (std::size_t k = 0; k < u.functions.size(); ++k) {
+                const FunctionDecl& d = u.functions[k];
+                if (st.ids[k] == values::kNoFunction) continue;
+                methods_[static_cast<std::size_t>(program_.globalClass(u, d.cls))].push_back(
+                    Method{d.name, FunctionRef{d.arity, d.varargs, d.textReturn, d.textParameters, st.ids[k]}});
+            }
+            for (std::size_t c = 0; c < u.classes.size(); ++c) {
+                std::vector<Method>& list = methods_[static_cast<std::size_t>(u.classBase) + c];
+                std::stable_sort(list.begin(), list.end(), ByName{});
+            }
+        });
         callSites_.resize(located_.size());
         needed_.assign(located_.size(), 0);
         returned_.assign(located_.size(), 0);
@@ -171,7 +212,7 @@ private:
     values::Flow& flow_;
     const frontend::SqlCalls* calls_;
     ExprId unknown_, hole_;
-    std::unordered_map<std::string, ByClass> byName_;  // by method name
+    std::vector<std::vector<Method>> methods_;  // per class
     std::vector<std::vector<std::int32_t>> subclasses_;
     std::unordered_map<std::int32_t, values::SlotId> slots_;
     std::vector<UnitState> states_;
@@ -329,26 +370,23 @@ private:
         return s;
     }
 
-    static const FunctionRef* findIn(const ByClass& named, std::int32_t cls, std::int32_t argc) {
-        const auto it = named.find(cls);
-        if (it == named.end()) return nullptr;
-        for (const FunctionRef& f : it->second)
-            if (f.arity == argc) return &f;
-        for (const FunctionRef& f : it->second)
-            if (f.varargs && argc >= f.arity - 1) return &f;
+    const FunctionRef* findIn(std::int32_t cls, std::string_view name, std::int32_t argc) const {
+        const std::vector<Method>& list = methods_[static_cast<std::size_t>(cls)];
+        const auto [first, end] = std::equal_range(list.begin(), list.end(), name, ByName{});
+        for (auto it = first; it != end; ++it)
+            if (it->ref.arity == argc) return &it->ref;
+        for (auto it = first; it != end; ++it)
+            if (it->ref.varargs && argc >= it->ref.arity - 1) return &it->ref;
         return nullptr;
     }
 
     // The declaration that a call on `cls` runs, then every scanned override below it.
-    std::vector<const FunctionRef*> targets(std::int32_t cls, const std::string& name, std::int32_t argc,
+    std::vector<const FunctionRef*> targets(std::int32_t cls, std::string_view name, std::int32_t argc,
                                             bool constructor) const {
         std::vector<const FunctionRef*> out;
-        const auto found = byName_.find(name);
-        if (found == byName_.end()) return out;
-        const ByClass& named = found->second;
         std::vector<std::int32_t> queue{cls};
         for (std::size_t i = 0; i < queue.size() && i < kMaxHierarchy; ++i) {
-            if (const FunctionRef* f = findIn(named, queue[i], argc)) {
+            if (const FunctionRef* f = findIn(queue[i], name, argc)) {
                 out.push_back(f);
                 break;
             }
@@ -361,7 +399,7 @@ private:
         std::vector<std::int32_t> below = subclasses_[static_cast<std::size_t>(cls)];
         std::unordered_set<std::int32_t> seen(below.begin(), below.end());
         for (std::size_t i = 0; i < below.size() && i < kMaxHierarchy; ++i) {
-            if (const FunctionRef* f = findIn(named, below[i], argc))
+            if (const FunctionRef* f = findIn(below[i], name, argc))
                 if (std::find(out.begin(), out.end(), f) == out.end()) out.push_back(f);
             for (const std::int32_t s : subclasses_[static_cast<std::size_t>(below[i])])
                 if (seen.insert(s).second) below.push_back(s);
@@ -411,7 +449,7 @@ private:
         if (f.kind == Fixup::kMethod) {
             const Resolved& r = resolver.get(f.ref);
             if (r.owner.cls == kNoClass) return {};
-            return targets(r.owner.cls, std::string(u.text(u.syms[static_cast<std::size_t>(f.ref)].text())), argc, false);
+            return targets(r.owner.cls, u.text(u.syms[static_cast<std::size_t>(f.ref)].text()), argc, false);
         }
         std::int32_t cls = kNoClass;
         if (f.kind == Fixup::kConstructor) cls = resolver.get(f.ref).type.cls;
@@ -548,7 +586,7 @@ private:
 void lowerProgram(const Program& program, const std::vector<JavaUnit*>& units, const frontend::SqlCalls* calls,
                   values::Flow& flow, unsigned threads) {
     Lowerer lowerer(program, flow, calls);
-    lowerer.declare(units);
+    lowerer.declare(units, threads);
     lowerer.index(threads);
     lowerer.run();
     flow.solve();
