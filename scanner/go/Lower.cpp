@@ -61,7 +61,7 @@ bool takesText(const GoUnit& u, const Function& f) {
 
 // A package variable that //go:embed fills (an embed.FS read with ReadFile).
 bool embedded(const GoUnit& u, const Expr& e) {
-    if (e.kind != ExprKind::Name || e.local >= 0 || !u.package) return false;
+    if (e.kind != ExprKind::Name || e.local() >= 0 || !u.package) return false;
     auto it = u.package->values.find(u.text(e.name));
     return it != u.package->values.end() && it->second.decl->embedded;
 }
@@ -396,13 +396,13 @@ private:
     Id through(const GoUnit& u, Id e) const {
         for (int i = 0; i < kMaxDepth && e < u.exprs.size(); ++i) {
             const Expr& x = u.exprs[e];
-            if (x.kind != ExprKind::Name || x.local < 0) return e;
+            if (x.kind != ExprKind::Name || x.local() < 0) return e;
             if (x.right == kUnknownValue) return kUnknownValue;
             if (x.right != kNone) {
                 e = x.right;
                 continue;
             }
-            const Value& v = u.locals[static_cast<std::size_t>(x.local)];
+            const Value& v = u.locals[static_cast<std::size_t>(x.local())];
             if (v.parameter >= 0 || v.element || !v.single || v.init == kNone) return e;
             e = v.init;
         }
@@ -412,7 +412,7 @@ private:
     bool isAppend(const GoUnit& u, const Expr& x) const {
         if (x.kind != ExprKind::Call || x.operand == kNone || x.count == 0) return false;
         const Expr& callee = u.exprs[x.operand];
-        return callee.kind == ExprKind::Name && callee.local < 0 && u.text(callee.name) == "append" &&
+        return callee.kind == ExprKind::Name && callee.local() < 0 && u.text(callee.name) == "append" &&
                !(u.package && u.package->functions.count("append"));
     }
 
@@ -422,8 +422,8 @@ private:
         e = through(u, e);
         if (e >= u.exprs.size()) return false;
         const Expr& x = u.exprs[e];
-        if (x.kind == ExprKind::Name && x.local >= 0) {
-            const Value& v = u.locals[static_cast<std::size_t>(x.local)];
+        if (x.kind == ExprKind::Name && x.local() >= 0) {
+            const Value& v = u.locals[static_cast<std::size_t>(x.local())];
             return x.right == kNone && v.init == kNone && v.parameter < 0 && v.type.elements > 0;  // var xs []string
         }
         if (x.kind == ExprKind::Composite) {
@@ -527,9 +527,9 @@ private:
             }
             case ExprKind::Merge: return merge(u, x, e, fn, depth);
             case ExprKind::Name: {
-                if (x.local < 0) return global(u.package, u.text(x.name), depth);
+                if (x.local() < 0) return global(u.package, u.text(x.name), depth);
                 if (x.right != kNone) return lower(u, x.right, fn, depth + 1);
-                const Value& v = u.locals[static_cast<std::size_t>(x.local)];
+                const Value& v = u.locals[static_cast<std::size_t>(x.local())];
                 if (v.parameter >= 0) {
                     if (fn == kNoFunction) return unknown();
                     return {flow_.parameter(fn, v.parameter), true, 0};

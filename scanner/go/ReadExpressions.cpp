@@ -124,8 +124,8 @@ Id GoFileReader::expr(TSNode n, bool keepSource) {
             std::string_view name = source(n);
             at(id).name = u_.keep(name);
             at(id).text = at(id).name;
-            at(id).local = lookup(name);
-            if (at(id).local >= 0) at(id).right = values_[static_cast<std::size_t>(at(id).local)];
+            at(id).setLocal(lookup(name));
+            if (at(id).local() >= 0) at(id).right = values_[static_cast<std::size_t>(at(id).local())];
             return id;
         }
         case Sym::SelectorExpression: {

@@ -58,7 +58,7 @@ Id GoFileReader::valueOf(std::int32_t local) {
     // The declaration's value, as a use of the local that no assignment reaches.
     Id id = synthetic(ExprKind::Name);
     at(id).name = u_.locals[static_cast<std::size_t>(local)].name;
-    at(id).local = local;
+    at(id).setLocal(local);
     return id;
 }
 
@@ -116,7 +116,7 @@ void GoFileReader::joinLoop(const Path& body) {
         Id spine = value;
         while (spine < u_.exprs.size() && u_.exprs[spine].kind == ExprKind::Concat) spine = u_.exprs[spine].operand;
         bool appends = spine < u_.exprs.size() && u_.exprs[spine].kind == ExprKind::Name &&
-                       u_.exprs[spine].local == local && u_.exprs[spine].right == old;
+                       u_.exprs[spine].local() == local && u_.exprs[spine].right == old;
         Id after = value;
         if (appends) {
             after = synthetic(ExprKind::Concat);
@@ -144,14 +144,14 @@ void GoFileReader::assignLocals(TSNode n, std::size_t leftBase, std::size_t righ
         if (target == kNone) continue;
         const Expr t = u_.exprs[target];  // a copy: synthetic() may move the expressions
         Id value = (plain || append) && lefts == rights ? scratch_[rightBase + i] : kUnknownValue;
-        if (t.kind == ExprKind::Name && t.local >= 0) {
+        if (t.kind == ExprKind::Name && t.local() >= 0) {
             if (append && value != kUnknownValue) {
                 Id sum = synthetic(ExprKind::Concat);
                 at(sum).operand = target;
                 at(sum).right = value;
                 value = sum;
             }
-            setValue(t.local, value);
+            setValue(t.local(), value);
         } else if (value != kUnknownValue && (t.kind == ExprKind::Selector || t.kind == ExprKind::Name) &&
                    u_.text(t.name) != "_") {
             Assignment a;
@@ -173,16 +173,16 @@ void GoFileReader::builderCall(Id call) {
     auto localName = [&](Id e) -> Id {
         if (e == kNone) return kNone;
         if (u_.exprs[e].kind == ExprKind::Indirect) e = u_.exprs[e].operand;
-        return e != kNone && u_.exprs[e].kind == ExprKind::Name && u_.exprs[e].local >= 0 ? e : kNone;
+        return e != kNone && u_.exprs[e].kind == ExprKind::Name && u_.exprs[e].local() >= 0 ? e : kNone;
     };
     auto appendTo = [&](Id use, Id part) {
         Id sum = synthetic(ExprKind::Concat);
         at(sum).operand = use;
         at(sum).right = part;
-        setValue(u_.exprs[use].local, sum);
+        setValue(u_.exprs[use].local(), sum);
     };
     const Expr& owner = u_.exprs[callee.operand];
-    if ((method == "Fprintf" || method == "Fprint") && owner.kind == ExprKind::Name && owner.local < 0 &&
+    if ((method == "Fprintf" || method == "Fprint") && owner.kind == ExprKind::Name && owner.local() < 0 &&
         u_.text(owner.name) == "fmt" && c.count >= 2) {
         if (Id use = localName(u_.lists[c.first]); use != kNone) appendTo(use, call);
         return;
@@ -194,7 +194,7 @@ void GoFileReader::builderCall(Id call) {
     } else if ((method == "WriteByte" || method == "WriteRune") && c.count == 1) {
         appendTo(use, synthetic(ExprKind::Hole));
     } else if (method == "Reset" && c.count == 0) {
-        setValue(u_.exprs[use].local, emptyText());
+        setValue(u_.exprs[use].local(), emptyText());
     }
 }
 

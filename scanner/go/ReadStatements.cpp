@@ -199,7 +199,7 @@ std::int32_t GoFileReader::simple(TSNode n) {
             if (id != kNone && u_.exprs[id].kind == ExprKind::Call) {
                 builderCall(id);
                 Id callee = u_.exprs[id].operand;
-                if (callee != kNone && u_.exprs[callee].kind == ExprKind::Name && u_.exprs[callee].local < 0 &&
+                if (callee != kNone && u_.exprs[callee].kind == ExprKind::Name && u_.exprs[callee].local() < 0 &&
                     u_.text(u_.exprs[callee].name) == "panic")
                     ended_ = true;
             }

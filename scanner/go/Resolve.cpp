@@ -75,7 +75,7 @@ const Package* scannedImport(const GoUnit& u, int imp) {
 }  // namespace
 
 int Resolver::importOf(const GoUnit& u, const Expr& e) const {
-    if (e.kind != ExprKind::Name || e.local >= 0) return -1;
+    if (e.kind != ExprKind::Name || e.local() >= 0) return -1;
     std::string_view name = u.text(e.name);
     for (std::size_t i = 0; i < u.imports.size(); ++i)
         if (u.text(u.imports[i].alias) == name) return static_cast<int>(i);
@@ -208,10 +208,10 @@ const Expr* convertedType(const GoUnit& u, const Expr& callee) {
     if (callee.kind != ExprKind::Indirect || callee.operand == kNone) return nullptr;
     const Expr& t = u.exprs[callee.operand];
     if (t.kind == ExprKind::Name)
-        return t.local < 0 && findIn(u.package, &Package::types, u.text(t.name)) ? &t : nullptr;
+        return t.local() < 0 && findIn(u.package, &Package::types, u.text(t.name)) ? &t : nullptr;
     if (t.kind != ExprKind::Selector || t.operand == kNone) return nullptr;
     const Expr& q = u.exprs[t.operand];
-    if (q.kind != ExprKind::Name || q.local >= 0) return nullptr;
+    if (q.kind != ExprKind::Name || q.local() >= 0) return nullptr;
     std::string_view alias = u.text(q.name);
     for (const Import& i : u.imports)
         if (u.text(i.alias) == alias) return &t;
@@ -234,7 +234,7 @@ std::optional<ResolvedType> Resolver::callResult(const GoUnit& u, Id call, std::
         if (t->kind == ExprKind::Name) return resolveType(u, TypeRef{{}, t->name}, depth + 1);
         return resolveType(u, TypeRef{u.exprs[t->operand].name, t->name}, depth + 1);
     }
-    if (callee.kind == ExprKind::Name && callee.local < 0) {
+    if (callee.kind == ExprKind::Name && callee.local() < 0) {
         std::string_view name = u.text(callee.name);
         if (const Declared<Function>* f = function(u.package, "", name)) return declaredResult(*f, result, depth);
         if (result == 0 && findIn(u.package, &Package::types, name)) return resolveType(u, TypeRef{{}, callee.name}, depth + 1);
@@ -277,7 +277,7 @@ std::optional<ResolvedType> Resolver::typeOf(const GoUnit& u, Id e, std::uint8_t
     if (x.kind != ExprKind::Call && result != 0) return std::nullopt;
     switch (x.kind) {
         case ExprKind::Name: {
-            if (x.local >= 0) return valueType(u, u.locals[static_cast<std::size_t>(x.local)], depth);
+            if (x.local() >= 0) return valueType(u, u.locals[static_cast<std::size_t>(x.local())], depth);
             if (const Declared<Value>* d = findIn(u.package, &Package::values, u.text(x.name)))
                 return valueType(*d->unit, *d->decl, depth);
             return std::nullopt;
@@ -315,7 +315,7 @@ ResolvedCall Resolver::resolveCall(Id call) const {
         return out;
     }
     if (callee.kind == ExprKind::Name) {
-        if (callee.local >= 0) return out;  // a function value
+        if (callee.local() >= 0) return out;  // a function value
         std::string_view name = u.text(callee.name);
         if (findIn(u.package, &Package::types, name) || (isBuiltinType(name) && !function(u.package, "", name))) {
             out.shape = CallShape::Conversion;
@@ -354,7 +354,7 @@ Declared<Function> Resolver::calledFunction(Id call) const {
     if (c.operand == kNone) return {};
     const Expr& callee = u.exprs[c.operand];
     if (callee.kind == ExprKind::Name) {
-        if (callee.local >= 0) return {};
+        if (callee.local() >= 0) return {};
         const Declared<Function>* f = function(u.package, "", u.text(callee.name));
         return f ? *f : Declared<Function>{};
     }
@@ -390,8 +390,8 @@ fe::FoldedString Resolver::fold(const GoUnit& u, Id e, int depth) const {
             return left.append(fold(u, x.right, depth + 1));
         }
         case ExprKind::Name: {
-            if (x.local >= 0) {
-                const Value& v = u.locals[static_cast<std::size_t>(x.local)];
+            if (x.local() >= 0) {
+                const Value& v = u.locals[static_cast<std::size_t>(x.local())];
                 return foldValue(u, v, !v.reassigned, depth);
             }
             std::string_view name = u.text(x.name);

@@ -43,7 +43,7 @@ struct Position {
 };
 
 enum class ExprKind : std::uint8_t {
-    Name,       // name; local; right: the local's value that reaches this use
+    Name,       // name; local(); right: the local's value that reaches this use
                 // (kNone: its declaration's)
     Selector,   // operand.name; GoUnit::namePos is the field's position
     Call,       // callee(list...)
@@ -71,11 +71,15 @@ struct Expr {
     Id right = kNone;
     Id first = 0;  // into GoUnit::lists
     std::uint32_t count = 0;
-    std::int32_t local = -1;  // Name: the local it is bound to; -1 a package-level name
     // What few expressions have, and every one would pay for the room of: a
-    // Composite's or an Assert's type written, into GoUnit::exprTypes; a
-    // Selector's name's position, into GoUnit::namePositions.
+    // Name's local, as local() gives it; a Composite's or an Assert's type
+    // written, into GoUnit::exprTypes; a Selector's name's position, into
+    // GoUnit::namePositions.
     Id extra = kNone;
+
+    // Name: the local it is bound to; -1 a package-level name, and for the others.
+    std::int32_t local() const { return kind == ExprKind::Name ? static_cast<std::int32_t>(extra) : -1; }
+    void setLocal(std::int32_t l) { extra = static_cast<Id>(l); }
 };
 
 // A variable or constant, local or package-level.
