@@ -85,8 +85,12 @@ public:
             drain();
         }
         for (GoUnit* u : units) {
-            u->flowIds = std::move(keep_[u]);
-            u->sqlArguments = std::move(sqlArguments_[u]);
+            const std::unordered_map<Id, ExprId>& ids = keep_[u];
+            u->flowIds.assign(ids.begin(), ids.end());
+            std::sort(u->flowIds.begin(), u->flowIds.end());
+            const std::unordered_set<Id>& args = sqlArguments_[u];
+            u->sqlArguments.assign(args.begin(), args.end());
+            std::sort(u->sqlArguments.begin(), u->sqlArguments.end());
         }
     }
 

@@ -89,8 +89,7 @@ private:
     }
 
     values::ExprId flowId(Id e) const {
-        auto it = u_.flowIds.find(e);
-        return it == u_.flowIds.end() ? values::kNoExpr : it->second;
+        return u_.flowId(e);
     }
 
     // The texts that the graph gives an argument of a configured call or of
@@ -102,7 +101,7 @@ private:
         for (std::uint32_t i = 0; i < call.count; ++i) {
             Id a = u_.lists[call.first + i];
             bool isWrapperArgument = wrapper == static_cast<std::int32_t>(i) + 1;
-            if (!isWrapperArgument && !u_.sqlArguments.count(a)) continue;
+            if (!isWrapperArgument && !u_.isSqlArgument(a)) continue;
             values::ExprId id = isWrapperArgument ? flow_->argument(fc, wrapper - 1) : flowId(a);
             values::Value v = flow_->value(id);
             if (v.cut()) {
@@ -117,7 +116,7 @@ private:
             }
             // A configured call that is also a wrapper (a scanned sqlx's DB.Select)
             // reports its own SQL already.
-            if (isWrapperArgument && v.known() && !u_.sqlArguments.count(a)) {
+            if (isWrapperArgument && v.known() && !u_.isSqlArgument(a)) {
                 // The call's SQL is what the configured call inside makes of its arguments.
                 const values::Value sql = flow_->wrapperText(fc);
                 if (!sql.known()) continue;

@@ -4,11 +4,11 @@
 // may still come from other files of the package (a Go package spans files).
 // Built once by the reader on one thread, then only read.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "scanner/frontend/FrontEnd.h"
@@ -171,8 +171,17 @@ public:
     std::vector<const struct Package*> importPackages;
     // Set by link: the program-wide graph's expression of each argument of a
     // configured SQL call and of each call of a scanned function.
-    std::unordered_map<Id, values::ExprId> flowIds;
-    std::unordered_set<Id> sqlArguments;  // the arguments of configured SQL calls
+    // Both sorted by Id: a hash map's node and bucket for each cost six times
+    // the pair, for every unit until the scan's end.
+    std::vector<std::pair<Id, values::ExprId>> flowIds;
+    std::vector<Id> sqlArguments;  // the arguments of configured SQL calls
+
+    values::ExprId flowId(Id e) const {
+        auto it = std::lower_bound(flowIds.begin(), flowIds.end(), e,
+                                   [](const std::pair<Id, values::ExprId>& p, Id id) { return p.first < id; });
+        return it == flowIds.end() || it->first != e ? values::kNoExpr : it->second;
+    }
+    bool isSqlArgument(Id e) const { return std::binary_search(sqlArguments.begin(), sqlArguments.end(), e); }
 
     std::string_view text(Span s) const { return std::string_view(pool).substr(s.offset, s.size); }
     // The type written in an expression; empty when it has none.
