@@ -1,6 +1,8 @@
 #include "scanner/values/Flow.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
 #include <utility>
 
 namespace scanner::values {
@@ -323,16 +325,19 @@ bool Flow::carries(ExprId expr, FunctionId function, std::int32_t index, int dep
 void Flow::findWrappers() {
     // What each function's parameters reach, grown until nothing changes:
     // through the configured calls inside it, then through the wrappers it calls.
-    std::vector<std::vector<Wrapper>> found(functions_.size());
-    for (FunctionId f = 0; f < static_cast<FunctionId>(functions_.size()); ++f)
-        found[f].resize(functions_[f].sqlParameter.size());
+    // By function and parameter, only those found: a program's functions are
+    // many (the JDK's 65,000) and a wrapper's parameters few.
+    std::unordered_map<std::uint64_t, Wrapper> found;
+    auto at = [](FunctionId f, std::int32_t i) {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(f)) << 32 | static_cast<std::uint32_t>(i);
+    };
     for (const Sink& s : sinks_) {
         if (s.function < 0) continue;
         Function& fn = functions_[s.function];
         for (std::int32_t i = 0; i < fn.parameters; ++i) {
             if (fn.sqlParameter[i] || !carries(s.argument, s.function, i, 0)) continue;
             fn.sqlParameter[i] = 1;
-            found[s.function][i] = Wrapper{s.function, fn.name, i + 1, s.reaches, s.site};
+            found[at(s.function, i)] = Wrapper{s.function, fn.name, i + 1, s.reaches, s.site};
         }
     }
     for (bool changed = true; changed;) {
@@ -348,16 +353,16 @@ void Flow::findWrappers() {
                 for (std::int32_t i = 0; i < caller.parameters; ++i) {
                     if (caller.sqlParameter[i] || !carries(arg, e.b, i, 0)) continue;
                     caller.sqlParameter[i] = 1;
-                    const Wrapper& inner = found[e.a][k];
-                    found[e.b][i] = Wrapper{e.b, caller.name, i + 1, inner.reaches, inner.site};
+                    const Wrapper& inner = found[at(e.a, k)];  // a map's elements stay where they are
+                    found[at(e.b, i)] = Wrapper{e.b, caller.name, i + 1, inner.reaches, inner.site};
                     changed = true;
                 }
             }
         }
     }
     for (FunctionId f = 0; f < static_cast<FunctionId>(functions_.size()); ++f)
-        for (std::size_t i = 0; i < found[f].size(); ++i)
-            if (functions_[f].sqlParameter[i]) wrappers_.push_back(found[f][i]);
+        for (std::size_t i = 0; i < functions_[f].sqlParameter.size(); ++i)
+            if (functions_[f].sqlParameter[i]) wrappers_.push_back(std::move(found[at(f, static_cast<std::int32_t>(i))]));
 }
 
 Value Flow::sqlWithin(FunctionId function, const Frame& frame) const {
