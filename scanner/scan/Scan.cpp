@@ -343,6 +343,8 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
         }
         joining = false;
     });
+    // The last files' units go back before the plug-in runs on the model.
+    returnFreedMemory();
 }
 
 }  // namespace scanner::scan
