@@ -27,12 +27,12 @@ Json runJson(const ProgramModel& model, NodeRun run) {
 Json nodeJson(const ProgramModel& model, const ModelNode& node) {
     Json j{{"kind", node.kind}};
     if (node.subkind != 0) j["subkind"] = node.subkind;
-    auto text = [&](const char* name, TextRef ref) {
-        if (ref.size != 0) j[name] = std::string(model.text(ref));
+    auto text = [&](const char* name, std::string_view value) {
+        if (!value.empty()) j[name] = std::string(value);
     };
-    text("text", node.text);
-    text("package", node.package);
-    text("class", node.className);
+    text("text", model.text(node.text));
+    text("package", model.package(node));
+    text("class", model.className(node));
     if (node.line != 0) j["line"] = node.line;
     if (node.column != 0) j["column"] = node.column;
     if (node.children.count != 0) j["children"] = runJson(model, node.children);

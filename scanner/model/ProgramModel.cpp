@@ -113,6 +113,7 @@ struct Open {
     std::size_t sqlAt = 0, nodesAt = 0;
     ModelStatement statement;
     ModelNode node;
+    TypeName type;                 // the node's, given to it when it closes
     std::vector<ModelNode> items;  // a node list's finished nodes, placed when it closes
     std::vector<TextRef> texts;    // a text list's texts, placed when it closes
 };
@@ -162,8 +163,8 @@ public:
             case Field::Sql: o->statement.sql = ref; break;
             case Field::Via: o->statement.via = ref; break;
             case Field::Text: o->node.text = ref; break;
-            case Field::Package: o->node.package = ref; break;
-            default: o->node.className = ref; break;
+            case Field::Package: o->type.package = ref; break;
+            default: o->type.className = ref; break;
         }
         return true;
     }
@@ -348,13 +349,15 @@ private:
     bool endNode(const Open& o) {
         if (!(o.seen & bit(Field::Kind))) return fail(o.start, "a node has no \"kind\"");
         Open& owner = stack_.back();
+        ModelNode node = o.node;
+        node.type = model_.addType(o.type);
         if (owner.frame == Frame::NodeList) {
-            owner.items.push_back(o.node);
+            owner.items.push_back(node);
             return true;
         }
         if (model_.nodes.size() >= kNoNode) return fail(o.start, "too many nodes");
         owner.node.target = static_cast<std::uint32_t>(model_.nodes.size());
-        model_.nodes.push_back(o.node);
+        model_.nodes.push_back(node);
         return true;
     }
 

@@ -35,12 +35,19 @@ struct TextRun {
 
 constexpr std::uint32_t kNoNode = UINT32_MAX;
 
+// A call's static type. Most nodes have none and a file's calls repeat a few,
+// so a node names its type by id: 60 bytes a node instead of 72.
+struct TypeName {
+    TextRef package;
+    TextRef className;
+};
+constexpr std::uint32_t kNoType = 0;  // the ids of ProgramModel::types count from 1
+
 struct ModelNode {
     std::int32_t kind = 0;
     std::int32_t subkind = 0;
     TextRef text;
-    TextRef package;
-    TextRef className;
+    std::uint32_t type = kNoType;  // a call's package and class
     NodeRun children;
     NodeRun arguments;
     std::uint32_t target = kNoNode;
@@ -67,9 +74,20 @@ struct ProgramModel {
     std::vector<ModelStatement> statements;
     std::vector<ModelNode> nodes;
     std::vector<TextRef> alternatives;
+    std::vector<TypeName> types;  // a node's `type` is its index plus 1
     std::string pool;
 
     std::string_view text(TextRef ref) const { return std::string_view(pool).substr(ref.offset, ref.size); }
+    std::string_view package(const ModelNode& n) const { return n.type == kNoType ? std::string_view() : text(types[n.type - 1].package); }
+    std::string_view className(const ModelNode& n) const {
+        return n.type == kNoType ? std::string_view() : text(types[n.type - 1].className);
+    }
+    // The id of a new type; kNoType for one with neither package nor class.
+    std::uint32_t addType(TypeName type) {
+        if (type.package.size == 0 && type.className.size == 0) return kNoType;
+        types.push_back(type);
+        return static_cast<std::uint32_t>(types.size());
+    }
     const ModelNode& node(std::uint32_t index) const { return nodes[index]; }
     // The texts of a node or statement: its alternatives, or the one text.
     std::vector<std::string_view> texts(TextRef one, TextRun run) const {

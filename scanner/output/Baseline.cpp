@@ -97,8 +97,8 @@ std::string statementFingerprint(const ProgramModel& model, std::uint32_t ordina
         const ModelNode& n = model.node(index);
         fnv.add(std::to_string(n.kind));
         for (std::string_view text : model.texts(n.text, n.alternatives)) fnv.add(text);
-        fnv.add(model.text(n.package));
-        fnv.add(model.text(n.className));
+        fnv.add(model.package(n));
+        fnv.add(model.className(n));
         for (const NodeRun& run : {n.children, n.arguments})
             for (std::uint32_t i = run.count; i > 0; --i) pending.push_back(run.first + i - 1);
     }

@@ -89,13 +89,13 @@ INode* HostNode::get_target() {
 std::string HostNode::get_package() {
     use("get_package");
     const ModelNode* m = model();
-    return m == nullptr ? std::string() : std::string(host_.model().text(m->package));
+    return m == nullptr ? std::string() : std::string(host_.model().package(*m));
 }
 
 std::string HostNode::get_class() {
     use("get_class");
     const ModelNode* m = model();
-    return m == nullptr ? std::string() : std::string(host_.model().text(m->className));
+    return m == nullptr ? std::string() : std::string(host_.model().className(*m));
 }
 
 INode* HostNode::first_child() {

@@ -1,6 +1,7 @@
 #include "scanner/scan/ModelBuild.h"
 
 #include <limits>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -20,6 +21,16 @@ public:
         const TextRef ref{static_cast<std::uint32_t>(model_.pool.size()), static_cast<std::uint32_t>(value.size())};
         model_.pool += value;
         return ref;
+    }
+
+    // A call's type, which calls of one file repeat, is kept once in the file's types.
+    std::uint32_t type(const std::string& package, const std::string& className) {
+        if (package.empty() && className.empty()) return kNoType;
+        const auto found = types_.find({package, className});
+        if (found != types_.end()) return found->second;
+        const std::uint32_t id = model_.addType(TypeName{typeName(package), typeName(className)});
+        types_.emplace(std::make_pair(package, className), id);
+        return id;
     }
 
     // A type name that calls of one file repeat is kept once in the pool.
@@ -65,8 +76,7 @@ private:
         node.kind = from.kind;
         node.subkind = from.subkind;
         node.text = text(from.text);
-        node.package = typeName(from.package);
-        node.className = typeName(from.className);
+        node.type = type(from.package, from.className);
         node.line = from.line;
         node.column = from.column;
         node.alternatives = texts(from.alternatives);
@@ -82,6 +92,7 @@ private:
 
     ProgramModel& model_;
     std::unordered_map<std::string, TextRef> typeNames_;
+    std::map<std::pair<std::string, std::string>, std::uint32_t> types_;
 };
 
 }  // namespace
@@ -116,13 +127,14 @@ void appendModel(ProgramModel& model, const ProgramModel& from) {
     auto text = [&](TextRef r) { return r.size == 0 ? TextRef{} : TextRef{r.offset + textBase, r.size}; };
     auto run = [&](NodeRun r) { return r.count == 0 ? NodeRun{} : NodeRun{r.first + nodeBase, r.count}; };
     const auto alternativeBase = static_cast<std::uint32_t>(model.alternatives.size());
+    const auto typeBase = static_cast<std::uint32_t>(model.types.size());
+    for (const TypeName& t : from.types) model.types.push_back(TypeName{text(t.package), text(t.className)});
     auto texts = [&](TextRun r) { return r.count == 0 ? TextRun{} : TextRun{r.first + alternativeBase, r.count}; };
     model.pool += from.pool;
     for (const TextRef& t : from.alternatives) model.alternatives.push_back(text(t));
     for (ModelNode node : from.nodes) {
         node.text = text(node.text);
-        node.package = text(node.package);
-        node.className = text(node.className);
+        if (node.type != kNoType) node.type += typeBase;
         node.children = run(node.children);
         node.arguments = run(node.arguments);
         node.alternatives = texts(node.alternatives);

@@ -30,11 +30,13 @@ TEST(ProgramModel, ReadsStatementsNodesAndTheirLinks) {
     EXPECT_EQ(block.kind, 7);
     EXPECT_EQ(block.subkind, 124);
     ASSERT_EQ(block.children.count, 2u);
+    EXPECT_EQ(block.type, scanner::kNoType);  // no package, no class: no type to keep
+    EXPECT_EQ(m.className(block), "");
 
     const scanner::ModelNode& call = m.node(block.children.first);
     EXPECT_EQ(m.text(call.text), "run");
-    EXPECT_EQ(m.text(call.package), "p");
-    EXPECT_EQ(m.text(call.className), "C");
+    EXPECT_EQ(m.package(call), "p");
+    EXPECT_EQ(m.className(call), "C");
     ASSERT_EQ(call.arguments.count, 2u);
     EXPECT_EQ(m.text(m.node(call.arguments.first).text), "SELECT 1");
     EXPECT_EQ(m.text(m.node(call.arguments.first + 1).text), "x");

@@ -267,7 +267,7 @@ TEST_F(Scan, FrontEndsOfOneExtensionMergeByLineEarlierFrontEndFirst) {
     for (const ModelStatement& s : r.model.statements) {
         const ModelNode& call = r.model.node(s.nodes.first);
         got.push_back(std::string(r.model.text(s.file)) + ":" + std::to_string(s.line) + " " +
-                      std::string(r.model.text(call.package)) + " " + std::string(r.model.text(call.text)));
+                      std::string(r.model.package(call)) + " " + std::string(r.model.text(call.text)));
     }
     const std::vector<std::string> expected = {"m.fk:1 fake first", "m.fk:2 fake@ second", "m.fk:3 fake third",
                                                "m.fk:4 fake@ fourth", "n.fk:1 fake only"};
@@ -310,8 +310,8 @@ void expectSameNode(const ProgramModel& a, std::uint32_t x, const ProgramModel& 
     EXPECT_EQ(n.kind, m.kind) << at;
     EXPECT_EQ(n.subkind, m.subkind) << at;
     EXPECT_EQ(a.text(n.text), b.text(m.text)) << at;
-    EXPECT_EQ(a.text(n.package), b.text(m.package)) << at;
-    EXPECT_EQ(a.text(n.className), b.text(m.className)) << at;
+    EXPECT_EQ(a.package(n), b.package(m)) << at;
+    EXPECT_EQ(a.className(n), b.className(m)) << at;
     EXPECT_EQ(n.line, m.line) << at;
     EXPECT_EQ(n.column, m.column) << at;
     expectSameRun(a, n.children, b, m.children, at + " children");
