@@ -10,6 +10,7 @@
 
 #include <tree_sitter/api.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -156,7 +157,7 @@ private:
         Expr e;
         e.kind = d.kind;
         e.line = d.line;
-        e.column = d.column;
+        e.column = std::min(d.column, kMaxExprColumn);
         e.begin = d.begin;
         e.end = d.end;
         e.text = keep(d.text);

@@ -83,14 +83,21 @@ struct Position {
     std::int32_t column;
 };
 
-// Forty-four bytes: a file has about an expression for every sixteen bytes
-// of source, and every file's expressions wait for link at once. A call
-// has no list and an attribute neither list nor arguments, so the three
-// share their place; PythonUnit's list and args give each kind its own.
+// Expr::column keeps no more: the scan reads no file over 10 MiB, so only a
+// text handed to the front end directly could have a longer line, whose
+// further columns read as this one.
+constexpr std::int32_t kMaxExprColumn = (1 << 24) - 1;
+
+// Forty bytes: a file has an expression for every twelve to twenty-two bytes of
+// source, and every file's expressions wait for link at once. A call has no
+// list and an attribute neither list nor arguments, so the three share
+// their place; PythonUnit's list and args give each kind its own. The kind
+// shares its word with the column.
 struct Expr {
-    ExprKind kind = ExprKind::Other;
+    Expr() : kind(ExprKind::Other), column(0) {}
+    ExprKind kind : 8;
+    std::int32_t column : 24;
     std::int32_t line = 0;
-    std::int32_t column = 0;
     std::uint32_t begin = 0;    // byte range in the file's text
     std::uint32_t end = 0;
     Text text;
@@ -102,6 +109,7 @@ struct Expr {
         Position name;      // Attribute: where the member name stands (0, 0 when it has none)
     };
 };
+static_assert(sizeof(Expr) == 40, "an expression's fields are packed");
 
 enum class BindingKind : std::uint8_t {
     Assign,     // name = expr (also with an annotation, and `for`/`except` targets with no expr)
