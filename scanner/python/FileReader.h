@@ -162,12 +162,13 @@ private:
         e.end = d.end;
         e.text = keep(d.text);
         e.a = d.a;
-        e.b = d.b;
         if (d.kind == ExprKind::Call) {
             e.arguments = Run{static_cast<std::uint32_t>(unit_.arguments.size()), static_cast<std::uint32_t>(d.arguments.size())};
             for (const Draft::Arg& a : d.arguments) unit_.arguments.push_back(Argument{a.value, keep(a.keyword), a.unpacked});
         } else if (d.kind == ExprKind::Attribute) {
             e.name = Position{d.nameLine, d.nameColumn};
+        } else if (!hasList(d.kind)) {
+            e.b = d.b;
         } else {
             e.list = Run{static_cast<std::uint32_t>(unit_.lists.size()), static_cast<std::uint32_t>(d.list.size())};
             unit_.lists.insert(unit_.lists.end(), d.list.begin(), d.list.end());

@@ -126,8 +126,8 @@ void Lowering::lower(PythonUnit& u) {
 void Lowering::visit(const PythonUnit& u, Index scope, std::int32_t order, Index e) {
     if (e == kNone) return;
     const Expr& x = u.exprs[e];
-    if (x.a != kNone && x.kind != ExprKind::Conditional) visit(u, scope, order, x.a);
-    if (x.b != kNone && x.kind != ExprKind::Conditional && x.kind != ExprKind::Dict) visit(u, scope, order, x.b);
+    if (x.a != kNone && x.kind != ExprKind::Conditional && x.kind != ExprKind::Dict) visit(u, scope, order, x.a);
+    if (x.kind != ExprKind::Conditional && u.right(x) != kNone) visit(u, scope, order, u.right(x));
     for (Index i : u.list(x)) visit(u, scope, order, i);
     for (const Argument& a : u.args(x)) visit(u, scope, order, a.value);
     if (x.kind == ExprKind::Call) call(u, scope, order, e);
@@ -201,8 +201,8 @@ std::int32_t Lowering::readsParameter(const PythonUnit& u, Index scope, std::int
         }
         return readsParameter(u, scope, b.order, b.expr, depth + 1);
     }
-    for (Index i : {x.a, x.b}) {
-        if (i == kNone || (x.kind == ExprKind::Dict && i == x.b)) continue;
+    for (Index i : {x.kind == ExprKind::Dict ? kNone : x.a, u.right(x)}) {
+        if (i == kNone) continue;
         if (const std::int32_t p = readsParameter(u, scope, order, i, depth + 1); p >= 0) return p;
     }
     for (Index i : u.list(x))
@@ -392,7 +392,7 @@ values::ExprId Lowering::exprUncached(const PythonUnit& u, Index scope, std::int
             }
             if (args.kind == ExprKind::Dict) {
                 std::vector<std::pair<std::string, ExprId>> named;
-                for (Index i = 0; i + 1 < args.b; i += 2) {
+                for (Index i = 0; i + 1 < args.a; i += 2) {
                     const Expr& k = u.exprs[u.list(args)[i]];
                     if (k.kind == ExprKind::String) named.emplace_back(u.str(k.text), expr(u, scope, order, u.list(args)[i + 1]));
                 }
@@ -433,11 +433,11 @@ values::ExprId Lowering::exprUncached(const PythonUnit& u, Index scope, std::int
         }
         case ExprKind::Dict: {
             std::vector<ExprId> values;
-            for (Index i = 1; i < x.b; i += 2) values.push_back(expr(u, scope, order, u.list(x)[i]));
+            for (Index i = 1; i < x.a; i += 2) values.push_back(expr(u, scope, order, u.list(x)[i]));
             return list({std::move(values)});
         }
         case ExprKind::Conditional: {
-            const ExprId a = expr(u, scope, order, x.a), b = expr(u, scope, order, x.b);
+            const ExprId a = expr(u, scope, order, x.a), b = expr(u, scope, order, u.right(x));
             return sized(flow_.merge({a, b}), {a, b});
         }
         default: return unknown_;

@@ -97,7 +97,7 @@ Index PythonFileReader::exprInner(TSNode n) {
                 e.list.push_back(k);
                 e.list.push_back(v);
             }
-            e.b = static_cast<Index>(e.list.size());
+            e.a = static_cast<Index>(e.list.size());
             for (TSNode c : children(n))
                 if (type(c) != T::Pair) e.list.push_back(expr(c));
             return add(std::move(e));
@@ -110,7 +110,6 @@ Index PythonFileReader::exprInner(TSNode n) {
             const Index condition = expr(parts[1]);
             const Index otherwise = expr(parts[2]);
             e.a = then;
-            e.b = otherwise;
             e.list = {condition, then, otherwise};
             return add(std::move(e));
         }

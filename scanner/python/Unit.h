@@ -33,8 +33,8 @@ enum class ExprKind : std::uint8_t {
     Percent,        // a % b
     Tuple,          // list: the elements
     List,           // [a, b] and {a, b}; list: the elements
-    Dict,           // {k: v}; list: keys and values in turn (the first b of it), then **splats
-    Conditional,    // a if c else b: a and b, list: c, a, b in evaluation order
+    Dict,           // {k: v}; list: keys and values in turn (the first `a` of it: a count), then **splats
+    Conditional,    // a if c else b: a, and list: c, a, b in evaluation order
     Literal,        // a number, True, False, None: its source is its text
     Lambda,         // a: the body; a container of its own calls
     Comprehension,  // list: iterables, conditions and elements in evaluation order; a container
@@ -78,6 +78,11 @@ struct Argument {
     bool unpacked = false;  // *args or **kwargs
 };
 
+// Whether Expr::list is a run of PythonUnit::lists for this kind.
+constexpr bool hasList(ExprKind k) {
+    return k != ExprKind::Call && k != ExprKind::Attribute && k != ExprKind::Concat && k != ExprKind::Percent;
+}
+
 struct Position {
     std::int32_t line;
     std::int32_t column;
@@ -88,11 +93,11 @@ struct Position {
 // further columns read as this one.
 constexpr std::int32_t kMaxExprColumn = (1 << 24) - 1;
 
-// Forty bytes: a file has an expression for every twelve to twenty-two bytes of
-// source, and every file's expressions wait for link at once. A call has no
-// list and an attribute neither list nor arguments, so the three share
-// their place; PythonUnit's list and args give each kind its own. The kind
-// shares its word with the column.
+// Thirty-six bytes: a file has an expression for every twelve to twenty-two
+// bytes of source, and every file's expressions wait for link at once. No
+// kind has more than one of a list, arguments, a member name's position and
+// a right operand, so they share their place; PythonUnit's list and args give
+// each kind its own. The kind shares its word with the column.
 struct Expr {
     Expr() : kind(ExprKind::Other), column(0) {}
     ExprKind kind : 8;
@@ -102,14 +107,14 @@ struct Expr {
     std::uint32_t end = 0;
     Text text;
     Index a = kNone;
-    Index b = kNone;
     union {
-        Run list = {};      // any kind but Call and Attribute
+        Run list = {};      // any kind but Call, Attribute, Concat and Percent
         Run arguments;      // Call
         Position name;      // Attribute: where the member name stands (0, 0 when it has none)
+        Index b;            // Concat, Percent: the right operand
     };
 };
-static_assert(sizeof(Expr) == 40, "an expression's fields are packed");
+static_assert(sizeof(Expr) == 36, "an expression's fields are packed");
 
 enum class BindingKind : std::uint8_t {
     Assign,     // name = expr (also with an annotation, and `for`/`except` targets with no expr)
@@ -211,12 +216,19 @@ public:
     std::vector<Guess> guesses;  // sorted by call
 
     std::string_view str(Text t) const { return std::string_view(pool).substr(t.offset, t.size); }
-    // Empty for a Call and an Attribute.
+    // Empty for a Call, an Attribute, a Concat and a Percent.
     View<Index> list(const Expr& e) const {
-        if (e.kind == ExprKind::Call || e.kind == ExprKind::Attribute) return View<Index>(lists.data(), 0);
+        if (!hasList(e.kind)) return View<Index>(lists.data(), 0);
         return View<Index>(lists.data() + e.list.first, e.list.count);
     }
     // Empty for every kind but Call.
+    // Concat's and Percent's right operand, a Conditional's else branch;
+    // kNone for any other kind.
+    Index right(const Expr& e) const {
+        if (e.kind == ExprKind::Concat || e.kind == ExprKind::Percent) return e.b;
+        if (e.kind == ExprKind::Conditional) return lists[e.list.first + 2];
+        return kNone;
+    }
     View<Argument> args(const Expr& e) const {
         if (e.kind != ExprKind::Call) return View<Argument>(arguments.data(), 0);
         return View<Argument>(arguments.data() + e.arguments.first, e.arguments.count);
