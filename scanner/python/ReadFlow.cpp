@@ -29,7 +29,7 @@ void PythonFileReader::nextBranch(Join& j) {
         b.name = keep(name);
         b.kind = BindingKind::Merge;
         const Index before = j.before[name];
-        if (before != kNone) b.members = keepMembers({before});
+        b.members = before != kNone ? keepMembers({before}) : Run{0, 0};
         bind(b);
     }
 }

@@ -41,10 +41,11 @@ enum class ExprKind : std::uint8_t {
     Other,          // anything else; list: the sub-expressions in evaluation order
 };
 
-// A piece of PythonUnit::pool.
+// A piece of PythonUnit::pool. Like Run, no defaults of its own (it shares
+// a place in Binding); every member of this type says `= {}`.
 struct Text {
-    std::uint32_t offset = 0;
-    std::uint32_t size = 0;
+    std::uint32_t offset;
+    std::uint32_t size;
 };
 
 // A run of one of PythonUnit's vectors. No defaults of its own, so that it
@@ -74,7 +75,7 @@ private:
 
 struct Argument {
     Index value = kNone;
-    Text keyword;           // empty for a positional argument, "**" for **kwargs
+    Text keyword = {};      // empty for a positional argument, "**" for **kwargs
     bool unpacked = false;  // *args or **kwargs
 };
 
@@ -105,7 +106,7 @@ struct Expr {
     std::int32_t line = 0;
     std::uint32_t begin = 0;    // byte range in the file's text
     std::uint32_t end = 0;
-    Text text;
+    Text text = {};
     Index a = kNone;
     union {
         Run list = {};      // any kind but Call, Attribute, Concat and Percent
@@ -130,10 +131,11 @@ enum class BindingKind : std::uint8_t {
     Merge,      // where branches join (or a branch starts again from before): one of `members`
 };
 
-// Forty-eight bytes, its texts in the unit's pool and its members in the
-// unit's vector: every file's bindings wait for link at once.
+// Thirty-six bytes, its texts in the unit's pool and its members in the
+// unit's vector: every file's bindings wait for link at once. Only an Import
+// has a path, a Merge members and a Value a parameter, so they share a place.
 struct Binding {
-    Text name;
+    Text name = {};
     BindingKind kind = BindingKind::Assign;
     // Merge: the last of `members` was built by a loop's appends, which may
     // go on for more rounds.
@@ -142,12 +144,15 @@ struct Binding {
     Index annotation = kNone;
     Index scope = kNone;   // Def, Class: the defined scope; Self: the class; else where expr is evaluated
     std::int32_t order = 0;  // the statement that makes it, in source order
-    Text path;             // Import only
-    // Merge: the bindings of the same scope that reach here (kNone: none in
-    // this scope), a run of PythonUnit::members.
-    Run members = {};
-    std::int32_t parameter = -1;  // Value: the function's parameter it is, 0-based
+    union {
+        std::int32_t parameter = -1;  // Value: the function's parameter it is, 0-based; -1: none
+        Text path;                    // Import: the dotted name
+        // Merge: the bindings of the same scope that reach here (kNone: none
+        // in this scope), a run of PythonUnit::members.
+        Run members;
+    };
 };
+static_assert(sizeof(Binding) == 36, "a binding's fields are packed");
 
 enum class ScopeKind : std::uint8_t { Module, Class, Function };
 
