@@ -109,6 +109,9 @@ bool Resolver::enter() {
 }
 
 Resolver::Found Resolver::lookup(const PythonUnit& u, Index scope, std::string_view name, std::int32_t order) const {
+    // A module whose parse ran out of time has no scopes at all: an import
+    // of it finds nothing in it.
+    if (u.scopes.empty()) return {};
     bool first = true;
     for (Index s = scope; s != kNone; s = u.scopes[s].parent) {
         const Scope& sc = u.scopes[s];

@@ -37,6 +37,17 @@ TEST(PythonRobustness, DeepNestingIsCutWithAWarning) {
     }
 }
 
+// A module whose parse runs out of time is read as empty; a file that
+// imports from it still gets its model.
+TEST(PythonRobustness, AnImportOfAFileOutOfTimeFindsNothingInIt) {
+    const scanner::frontend::ScopedParseBudget tight({1, 1});
+    std::string slow = "X = 'SELECT 1'\n";
+    while (slow.size() < (4u << 20)) slow += "y = f(a, [b, {c: d}], *e)\n";
+    const auto lines = nodeLines({{"slow.py", slow},
+                                  {"a.py", "import slow\nfrom slow import X\nslow.run(X)\n"}});
+    EXPECT_EQ(lines, std::vector<std::string>{"call run [slow:] @3 target=slow args=(X)"});
+}
+
 TEST(PythonRobustness, BinaryBytesAndAHugeFileGiveAModel) {
     std::string binary;
     for (int i = 0; i < 1 << 16; ++i) binary += static_cast<char>((i * 7919) & 0xFF);
