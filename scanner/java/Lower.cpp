@@ -1,8 +1,10 @@
 #include "scanner/java/Lower.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -119,6 +121,12 @@ public:
                 name += (owner.className.empty() ? std::string("(anonymous)") : owner.className) + "." + d.name;
             }
         });
+        // The graph numbers functions of new keys in the order they come, so
+        // after the first one's number every other is known: they enter the
+        // graph on a thread of their own while index() runs, which does not
+        // read the graph.
+        FunctionId next = values::kNoFunction;
+        std::vector<Later> later;
         for (std::size_t n = 0; n < units.size(); ++n) {
             JavaUnit& u = *units[n];
             UnitState& st = states_[n];
@@ -129,8 +137,13 @@ public:
                     st.ids.push_back(values::kNoFunction);
                     continue;
                 }
-                const FunctionId id =
-                    flow_.function(std::to_string(n) + "#" + std::to_string(k), d.arity, std::move(names[n][k]));
+                FunctionId id = next;
+                if (next == values::kNoFunction) {
+                    id = flow_.function(functionKey(n, k), d.arity, std::move(names[n][k]));
+                } else {
+                    later.push_back(Later{static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(k), d.arity, id});
+                }
+                next = id + 1;
                 st.ids.push_back(id);
                 if (static_cast<std::size_t>(id) >= located_.size()) located_.resize(static_cast<std::size_t>(id) + 1);
                 located_[static_cast<std::size_t>(id)] = Where{static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(k)};
@@ -144,7 +157,13 @@ public:
                 }
             }
         }
-        names = {};
+        auto enter = [this, names = std::move(names), later = std::move(later)]() mutable {
+            for (const Later& f : later)
+                if (flow_.function(functionKey(f.unit, f.index), f.arity, std::move(names[f.unit][f.index])) != f.id)
+                    misnumbered_ = true;
+        };
+        if (threads > 1) registering_ = std::thread(std::move(enter));
+        else enter();
         // A unit's functions belong to its own classes, so units fill their classes' lists at once.
         methods_.resize(static_cast<std::size_t>(program_.classCount()));
         frontend::forEachIndex(units.size(), threads, [&](std::size_t n) {
@@ -161,7 +180,6 @@ public:
                 std::stable_sort(list.begin(), list.end(), ByName{});
             }
         });
-        callSites_.resize(located_.size());
         needed_.assign(located_.size(), 0);
         returned_.assign(located_.size(), 0);
     }
@@ -170,13 +188,36 @@ public:
     // each unit on its own on `threads` threads, gathered in unit order.
     void index(unsigned threads) {
         std::vector<Found> found(states_.size());
-        frontend::forEachIndex(states_.size(), threads, [&](std::size_t n) { indexUnit(n, found[n]); });
+        // The largest first, so that none of them ends the search alone.
+        std::vector<std::size_t> order(states_.size());
+        for (std::size_t n = 0; n < order.size(); ++n) order[n] = n;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return states_[a].unit->fixups.size() > states_[b].unit->fixups.size();
+        });
+        frontend::forEachIndex(order.size(), threads, [&](std::size_t i) { indexUnit(order[i], found[order[i]]); });
+        // Each function's calls in one run, in unit order: counted, then placed.
+        callStart_.assign(located_.size() + 1, 0);
+        for (const Found& f : found)
+            for (const auto& call : f.calls) ++callStart_[static_cast<std::size_t>(call.first) + 1];
+        for (std::size_t fn = 1; fn < callStart_.size(); ++fn) callStart_[fn] += callStart_[fn - 1];
+        std::vector<std::uint32_t> placed(callStart_.begin(), callStart_.end() - 1);
+        callSites_.resize(callStart_.back());
         for (std::size_t n = 0; n < found.size(); ++n) {
             const auto unit = static_cast<std::uint32_t>(n);
-            for (const auto& [fn, at] : found[n].calls) callSites_[static_cast<std::size_t>(fn)].push_back(Where{unit, at});
+            for (const auto& [fn, at] : found[n].calls) callSites_[placed[static_cast<std::size_t>(fn)]++] = Where{unit, at};
             for (const auto& [field, at] : found[n].writes) writes_[field].push_back(Where{unit, at});
-            found[n] = Found{};
         }
+    }
+
+    // Waits for the graph's functions to be in; the numbers that declare()
+    // gave them must be the graph's.
+    void settle() {
+        if (registering_.joinable()) registering_.join();
+        if (misnumbered_) throw std::logic_error("the value flow numbered the Java functions otherwise");
+    }
+
+    ~Lowerer() {
+        if (registering_.joinable()) registering_.join();
     }
 
     // Rounds over the units with work until none has any.
@@ -213,11 +254,24 @@ private:
     const frontend::SqlCalls* calls_;
     ExprId unknown_, hole_;
     std::vector<std::vector<Method>> methods_;  // per class
+    std::thread registering_;  // declare()'s functions entering the graph
+    bool misnumbered_ = false;
+
+    // A function that enters the graph after declare(), with the number it will have.
+    struct Later {
+        std::uint32_t unit, index;
+        std::int32_t arity;
+        FunctionId id;
+    };
+    static std::string functionKey(std::size_t unit, std::size_t index) {
+        return std::to_string(unit) + "#" + std::to_string(index);
+    }
     std::vector<std::vector<std::int32_t>> subclasses_;
     std::unordered_map<std::int32_t, values::SlotId> slots_;
     std::vector<UnitState> states_;
     std::vector<Where> located_;                    // per function: its unit and its index there
-    std::vector<std::vector<Where>> callSites_;     // per function: its calls (unit, fixup)
+    std::vector<Where> callSites_;                  // every function's calls (unit, fixup), function by function
+    std::vector<std::uint32_t> callStart_;          // per function: where its calls start in callSites_; one more at the end
     std::unordered_map<std::int32_t, std::vector<Where>> writes_;  // per field: its writes (unit, write)
     std::vector<std::uint8_t> needed_, returned_;   // per function: its calls, its returns, are asked for
     std::unordered_map<std::int32_t, std::uint8_t> slotNeeded_;
@@ -291,7 +345,9 @@ private:
     void need(FunctionId fn) {
         if (fn < 0 || needed_[static_cast<std::size_t>(fn)]) return;
         needed_[static_cast<std::size_t>(fn)] = 1;
-        for (const Where& w : callSites_[static_cast<std::size_t>(fn)]) push(w.unit, Work{Work::kCall, w.index, 0, {}});
+        const auto f = static_cast<std::size_t>(fn);
+        for (std::uint32_t i = callStart_[f]; i < callStart_[f + 1]; ++i)
+            push(callSites_[i].unit, Work{Work::kCall, callSites_[i].index, 0, {}});
     }
     void needReturns(FunctionId fn) {
         if (fn < 0 || returned_[static_cast<std::size_t>(fn)]) return;
@@ -588,6 +644,7 @@ void lowerProgram(const Program& program, const std::vector<JavaUnit*>& units, c
     Lowerer lowerer(program, flow, calls);
     lowerer.declare(units, threads);
     lowerer.index(threads);
+    lowerer.settle();
     lowerer.run();
     flow.solve();
 }
