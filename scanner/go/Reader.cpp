@@ -6,7 +6,7 @@
 
 #include "scanner/frontend/ParseBudget.h"
 #include "scanner/go/FileReader.h"
-#include "scanner/go/NumberTables.h"
+#include "scanner/go/ParsedRanges.h"
 
 namespace scanner::go {
 namespace {
@@ -23,7 +23,7 @@ std::unique_ptr<GoUnit> readGo(const frontend::SourceFile& file) {
     auto unit = std::make_unique<GoUnit>();
     unit->path = file.path;
     unit->dir = folderOf(file.namedAs.empty() ? file.path : file.namedAs);
-    const std::vector<TSRange> ranges = rangesWithoutNumberTables(file.text);
+    const std::vector<TSRange> ranges = parsedRanges(file.text);
     if (!ranges.empty()) ts_parser_set_included_ranges(tp.parser, ranges.data(), static_cast<std::uint32_t>(ranges.size()));
     TSTree* tree = frontend::parseWithinBudget(tp.parser, file.text);
     if (!ranges.empty()) ts_parser_set_included_ranges(tp.parser, nullptr, 0);

@@ -14,7 +14,7 @@
 #include "scanner/frontend/ParseBudget.h"
 #include "scanner/frontend/RunFrontEnd.h"
 #include "scanner/go/FrontEnd.h"
-#include "scanner/go/NumberTables.h"
+#include "scanner/go/ParsedRanges.h"
 
 namespace {
 
@@ -302,20 +302,25 @@ TEST(GoFrontEnd, BrokenSourceIsStillRead) {
     EXPECT_NE(all.find("call Query [database/sql.DB] @6:6 target=db args=(\"SELECT 1\")"), std::string::npos) << all;
 }
 
-// A table of numbers is left out of the parse: what follows keeps its lines
-// and columns, and an error after it its line.
-TEST(GoFrontEnd, LargeNumberTablesLeftOutOfTheParse) {
+// Tables of numbers and strings of escapes are left out of the parse: a
+// string keeps its value, what follows its lines and columns, and an error
+// after them its line.
+TEST(GoFrontEnd, LiteralsLeftOutOfTheParse) {
     std::string table = "var t = [4096]uint16{ // generated\n";
     for (int i = 0; i < 4096; ++i) table += "0x" + std::to_string(1000 + i) + (i % 8 == 7 ? ",\n" : ", ");
     table += "}\n";
     const std::string head = "package a\nimport \"database/sql\"\n" + table;
     const int after = 3 + 4096 / 8 + 2;  // the line of the function after the table
-    ASSERT_EQ(scanner::go::rangesWithoutNumberTables(head).size(), 2u);
-    Scan r = scan({{"a.go", head + "func g(db *sql.DB) {\n  s := \"é\"; db.Exec(\"DELETE FROM t\")\n}\n"}});
+    ASSERT_EQ(scanner::go::parsedRanges(head).size(), 2u);
+    // "DELETE FROM tt /" with every character an escape, and a table name after them.
+    const std::string deleteFrom = "\\x44\\x45\\x4c\\x45\\x54\\x45\\x20\\x46\\x52\\x4f\\x4d\\x20\\164\\u0074\\x20\\x2f";
+    const std::string body = "func g(db *sql.DB) {\n  s := \"é\"; db.Exec(\"" + deleteFrom + "\" + \"orders\")\n}\n";
+    ASSERT_EQ(scanner::go::parsedRanges(head + body).size(), 3u);
+    Scan r = scan({{"a.go", head + body}});
     EXPECT_FALSE(r.models[0].syntaxErrors);
     ASSERT_EQ(r.lines.size(), 3u);
     EXPECT_EQ(r.lines[2], std::to_string(2) + "@" + std::to_string(after + 1) + " | call Exec [database/sql.DB] @" +
-                              std::to_string(after + 1) + ":16 target=db args=(\"DELETE FROM t\")");
+                              std::to_string(after + 1) + ":16 target=db args=(\"DELETE FROM tt /orders\")");
     Scan broken = scan({{"a.go", head + "func g(db *sql.DB) {\n  x := := 3\n}\n"}});
     EXPECT_TRUE(broken.models[0].syntaxErrors);
     EXPECT_EQ(broken.models[0].firstErrorLine, after + 1);

@@ -1,4 +1,4 @@
-#include "scanner/go/NumberTables.h"
+#include "scanner/go/ParsedRanges.h"
 
 #include <array>
 #include <cstdint>
@@ -25,6 +25,7 @@ bool nameChar(char c) {
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u >= 0x80;
 }
 bool digit(char c) { return c >= '0' && c <= '9'; }
+bool octal(char c) { return c >= '0' && c <= '7'; }
 bool hexDigit(char c) { return digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -40,7 +41,8 @@ bool keyword(std::string_view s) {
 
 class TableFinder {
 public:
-    TableFinder(std::string_view text, std::size_t least) : s_(text), least_(least) {}
+    TableFinder(std::string_view text, std::size_t leastTable, std::size_t leastEscapes)
+        : s_(text), least_(leastTable), leastEscapes_(leastEscapes) {}
 
     // The insides left out, as [begin, end) byte pairs in order.
     std::vector<std::pair<std::size_t, std::size_t>> gaps() {
@@ -55,6 +57,9 @@ public:
             } else if (c == '"' || c == '\'') {
                 std::size_t j = i + 1;
                 while (j < n && s_[j] != c && s_[j] != '\n') j += s_[j] == '\\' ? 2 : 1;
+                std::size_t escapes = 0;
+                if (c == '"' && j < n && s_[j] == '"' && plainEscapes(i + 1, j, escapes) && escapes >= leastEscapes_)
+                    found_.emplace_back(i + 1, j);
                 i = push(Tok::Other, i, j + 1);
             } else if (c == '`') {
                 const std::size_t end = s_.find('`', i + 1);
@@ -135,6 +140,31 @@ private:
         return is("=") || is(":=") || is("(") || is(",") || is("{") || is(":");
     }
 
+    // The inside [from, to) of an interpreted string: true when each escape
+    // is one that Go allows and tree-sitter-go reads as one token (a bare
+    // `\8` or `\x4` is neither, `\'` only the latter); `escapes` counts them.
+    bool plainEscapes(std::size_t from, std::size_t to, std::size_t& escapes) const {
+        escapes = 0;
+        for (std::size_t j = from; j < to; ++j) {
+            if (s_[j] != '\\') continue;
+            ++escapes;
+            if (++j >= to) return false;
+            const char e = s_[j];
+            const std::size_t hex = e == 'x' ? 2 : e == 'u' ? 4 : e == 'U' ? 8 : 0;
+            if (hex != 0) {
+                for (std::size_t k = 1; k <= hex; ++k)
+                    if (j + k >= to || !hexDigit(s_[j + k])) return false;
+                j += hex;
+            } else if (e >= '0' && e <= '7') {
+                if (j + 2 >= to || !octal(s_[j + 1]) || !octal(s_[j + 2])) return false;
+                j += 2;
+            } else if (std::string_view("abfnrtv\\\"").find(e) == std::string_view::npos) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     // Spaces and comments from j on; false on a comment that never ends.
     bool blank(std::size_t& j) const {
         for (;;) {
@@ -156,7 +186,7 @@ private:
             if (k == digits) return false;
         } else if (s_[k] == '0') {
             ++k;
-            while (k < n && s_[k] >= '0' && s_[k] <= '7') ++k;
+            while (k < n && octal(s_[k])) ++k;
         } else {
             while (k < n && digit(s_[k])) ++k;
         }
@@ -201,6 +231,7 @@ private:
 
     std::string_view s_;
     std::size_t least_;
+    std::size_t leastEscapes_;
     std::array<Token, kHistory> history_{};
     std::size_t count_ = 0;
     std::vector<std::pair<std::size_t, std::size_t>> found_;
@@ -221,8 +252,8 @@ TSPoint pointAt(std::string_view text, std::size_t from, TSPoint at, std::size_t
 
 }  // namespace
 
-std::vector<TSRange> rangesWithoutNumberTables(std::string_view text, std::size_t least) {
-    const std::vector<std::pair<std::size_t, std::size_t>> gaps = TableFinder(text, least).gaps();
+std::vector<TSRange> parsedRanges(std::string_view text, std::size_t leastTable, std::size_t leastEscapes) {
+    const std::vector<std::pair<std::size_t, std::size_t>> gaps = TableFinder(text, leastTable, leastEscapes).gaps();
     std::vector<TSRange> ranges;
     if (gaps.empty()) return ranges;
     ranges.reserve(gaps.size() + 1);

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "scanner/go/NumberTables.h"
+#include "scanner/go/ParsedRanges.h"
 
 namespace {
 
 std::vector<std::string> leftOut(const std::string& code) {
-    const std::vector<TSRange> ranges = scanner::go::rangesWithoutNumberTables(code, 1);
+    const std::vector<TSRange> ranges = scanner::go::parsedRanges(code, 1, 1);
     std::vector<std::string> gaps;
     for (std::size_t i = 0; i + 1 < ranges.size(); ++i)
         gaps.push_back(code.substr(ranges[i].end_byte, ranges[i + 1].start_byte - ranges[i].end_byte));
@@ -21,7 +21,7 @@ std::vector<std::string> leftOut(const std::string& code) {
     return gaps;
 }
 
-TEST(GoNumberTables, LiteralsLeftOut) {
+TEST(GoParsedRanges, LiteralsLeftOut) {
     struct Case {
         const char* name;
         std::string code;
@@ -50,6 +50,12 @@ TEST(GoNumberTables, LiteralsLeftOut) {
          "for _, x := range []int{1} {}",
          {}},
         {"a literal that never closes, an unterminated comment", "var t = []int{1, 2\nvar u = []int{3 /* 4}", {}},
+        {"strings of escapes Go allows, beside a table",
+         "s := \"\\x02\\101\\u00e9\\U0001F600\\n\\\\\\\"ok\" + \"plain\"\nt := []int{1}",
+         {"\\x02\\101\\u00e9\\U0001F600\\n\\\\\\\"ok", "1"}},
+        {"strings with escapes that Go or tree-sitter would not read, raw strings and runes",
+         "a := \"\\q\"\nq := \"\\'\"\nb := \"\\x4\"\nc := \"\\8\"\nd := \"\\u12\"\ne := \"\\x01\nf := `\\x01`\ng := '\\x01'",
+         {}},
         {"braces nested deeper than a table's",
          "var t = []T{{{{{{{{{{1}}}}}}}}}}",
          {}},
@@ -57,10 +63,10 @@ TEST(GoNumberTables, LiteralsLeftOut) {
     for (const Case& c : cases) EXPECT_EQ(leftOut(c.code), c.want) << c.name << "\n" << c.code;
 }
 
-TEST(GoNumberTables, SmallLiteralsAndPointsOfTheRanges) {
+TEST(GoParsedRanges, SmallLiteralsAndPointsOfTheRanges) {
     const std::string code = "package p\nvar t = []int{1, 2,\n3}\nvar é = []int{4}\n";
-    EXPECT_TRUE(scanner::go::rangesWithoutNumberTables(code, 64).empty());
-    const std::vector<TSRange> r = scanner::go::rangesWithoutNumberTables(code, 1);
+    EXPECT_TRUE(scanner::go::parsedRanges(code, 64).empty());
+    const std::vector<TSRange> r = scanner::go::parsedRanges(code, 1);
     ASSERT_EQ(r.size(), 3u);
     // Rows and columns count bytes from 0, as tree-sitter's do.
     EXPECT_EQ(r[0].end_point.row, 1u);
