@@ -18,6 +18,7 @@
 #include "scanner/scan/ByteBudget.h"
 #include "scanner/scan/ModelBuild.h"
 #include "scanner/scan/SourceRead.h"
+#include "scanner/scan/Trimmer.h"
 #include "scanner/scan/Walk.h"
 
 namespace scanner::scan {
@@ -255,6 +256,7 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
     std::vector<char> done(files.size(), 0);  // guarded by `lock`, as are `joined` and `joining`
     std::size_t joined = 0;
     bool joining = false;
+    Trimmer trimmer(threads > 1, returnFreedMemory);
     std::size_t joinedSinceTrim = 0;  // source bytes; the joiner's own
     // Units that a front end's link points into, freed when the scan returns.
     std::vector<std::vector<std::unique_ptr<Unit>>> kept(files.size());
@@ -334,7 +336,7 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
             join(next);
             joinedSinceTrim += sizes[next];
             if (joinedSinceTrim >= kTrimEverySourceBytes) {
-                returnFreedMemory();
+                trimmer.ask();
                 joinedSinceTrim = 0;
             }
             hold.lock();
