@@ -586,6 +586,24 @@ private:
     FileData& data_;
 };
 
+// Every file's chains wait for link at once, so the growth slack of their
+// vectors (up to half of each) would be paid by the whole program.
+void fit(std::vector<Ref>& refs) {
+    for (Ref& r : refs) fit(r.args);
+    refs.shrink_to_fit();
+}
+
+void fit(FileData& data) {
+    for (Chain& c : data.chains) {
+        for (Step& s : c.steps) fit(s.args);
+        c.steps.shrink_to_fit();
+    }
+    data.chains.shrink_to_fit();
+    for (Function& f : data.functions) f.chains.shrink_to_fit();
+    data.functions.shrink_to_fit();
+    data.classes.shrink_to_fit();
+}
+
 }  // namespace
 
 bool mayUseOrm(std::string_view text) {
@@ -616,6 +634,8 @@ FileData readFile(const frontend::SourceFile& file) {
     data.outOfTime = !tree;
     if (!tree) return data;
     Reader(file.text, data).module(ts_tree_root_node(tree.get()));
+    tree.reset();
+    fit(data);
     return data;
 }
 
