@@ -39,9 +39,9 @@ bool keyword(std::string_view s) {
     return false;
 }
 
-class TableFinder {
+class GapFinder {
 public:
-    TableFinder(std::string_view text, std::size_t leastTable, std::size_t leastEscapes)
+    GapFinder(std::string_view text, std::size_t leastTable, std::size_t leastEscapes)
         : s_(text), least_(leastTable), leastEscapes_(leastEscapes) {}
 
     // The insides left out, as [begin, end) byte pairs in order.
@@ -57,8 +57,11 @@ public:
             } else if (c == '"' || c == '\'') {
                 std::size_t j = i + 1;
                 while (j < n && s_[j] != c && s_[j] != '\n') j += s_[j] == '\\' ? 2 : 1;
+                // Past a literal that does not close on its line, this
+                // reading and the parser's may part: nothing more is left out.
+                if (j >= n || s_[j] != c) break;
                 std::size_t escapes = 0;
-                if (c == '"' && j < n && s_[j] == '"' && plainEscapes(i + 1, j, escapes) && escapes >= leastEscapes_)
+                if (c == '"' && plainEscapes(i + 1, j, escapes) && escapes >= leastEscapes_)
                     found_.emplace_back(i + 1, j);
                 i = push(Tok::Other, i, j + 1);
             } else if (c == '`') {
@@ -253,7 +256,7 @@ TSPoint pointAt(std::string_view text, std::size_t from, TSPoint at, std::size_t
 }  // namespace
 
 std::vector<TSRange> parsedRanges(std::string_view text, std::size_t leastTable, std::size_t leastEscapes) {
-    const std::vector<std::pair<std::size_t, std::size_t>> gaps = TableFinder(text, leastTable, leastEscapes).gaps();
+    const std::vector<std::pair<std::size_t, std::size_t>> gaps = GapFinder(text, leastTable, leastEscapes).gaps();
     std::vector<TSRange> ranges;
     if (gaps.empty()) return ranges;
     ranges.reserve(gaps.size() + 1);
