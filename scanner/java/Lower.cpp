@@ -4,7 +4,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -100,50 +99,24 @@ public:
     Lowerer(const Program& program, values::Flow& flow, const frontend::SqlCalls* calls)
         : program_(program), flow_(flow), calls_(calls), unknown_(flow.unknown()), hole_(flow.hole()) {}
 
-    // The graph's functions in unit order, their names made and each
-    // class's methods sorted on `threads`.
+    // The graph's functions in unit order, by number alone (named only if
+    // the graph reports them), and each class's methods sorted on `threads`.
     void declare(const std::vector<JavaUnit*>& units, unsigned threads) {
         subclasses_.resize(static_cast<std::size_t>(program_.classCount()));
         for (std::int32_t c = 0; c < program_.classCount(); ++c)
             for (const std::int32_t s : program_.supertypes(c)) subclasses_[static_cast<std::size_t>(s)].push_back(c);
         states_.resize(units.size());
-        std::vector<std::vector<std::string>> names(units.size());  // per unit function; "": none in the graph
-        frontend::forEachIndex(units.size(), threads, [&](std::size_t n) {
-            const JavaUnit& u = *units[n];
-            names[n].resize(u.functions.size());
-            for (std::size_t k = 0; k < u.functions.size(); ++k) {
-                const FunctionDecl& d = u.functions[k];
-                const std::int32_t cls = program_.globalClass(u, d.cls);
-                if (cls == kNoClass || d.name.empty()) continue;
-                const TypeRef owner = program_.classRef(cls);
-                std::string& name = names[n][k];
-                if (!owner.package.empty()) name = owner.package + ".";
-                name += (owner.className.empty() ? std::string("(anonymous)") : owner.className) + "." + d.name;
-            }
-        });
-        // The graph numbers functions of new keys in the order they come, so
-        // after the first one's number every other is known: they enter the
-        // graph on a thread of their own while index() runs, which does not
-        // read the graph.
-        FunctionId next = values::kNoFunction;
-        std::vector<Later> later;
         for (std::size_t n = 0; n < units.size(); ++n) {
             JavaUnit& u = *units[n];
             UnitState& st = states_[n];
             st.unit = &u;
             for (std::size_t k = 0; k < u.functions.size(); ++k) {
                 const FunctionDecl& d = u.functions[k];
-                if (names[n][k].empty()) {
+                if (program_.globalClass(u, d.cls) == kNoClass || d.name.empty()) {
                     st.ids.push_back(values::kNoFunction);
                     continue;
                 }
-                FunctionId id = next;
-                if (next == values::kNoFunction) {
-                    id = flow_.function(functionKey(n, k), d.arity, std::move(names[n][k]));
-                } else {
-                    later.push_back(Later{static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(k), d.arity, id});
-                }
-                next = id + 1;
+                const FunctionId id = flow_.function(d.arity);
                 st.ids.push_back(id);
                 if (static_cast<std::size_t>(id) >= located_.size()) located_.resize(static_cast<std::size_t>(id) + 1);
                 located_[static_cast<std::size_t>(id)] = Where{static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(k)};
@@ -157,13 +130,6 @@ public:
                 }
             }
         }
-        auto enter = [this, names = std::move(names), later = std::move(later)]() mutable {
-            for (const Later& f : later)
-                if (flow_.function(functionKey(f.unit, f.index), f.arity, std::move(names[f.unit][f.index])) != f.id)
-                    misnumbered_ = true;
-        };
-        if (threads > 1) registering_ = std::thread(std::move(enter));
-        else enter();
         // A unit's functions belong to its own classes, so units fill their classes' lists at once.
         methods_.resize(static_cast<std::size_t>(program_.classCount()));
         frontend::forEachIndex(units.size(), threads, [&](std::size_t n) {
@@ -209,15 +175,14 @@ public:
         }
     }
 
-    // Waits for the graph's functions to be in; the numbers that declare()
-    // gave them must be the graph's.
-    void settle() {
-        if (registering_.joinable()) registering_.join();
-        if (misnumbered_) throw std::logic_error("the value flow numbered the Java functions otherwise");
-    }
-
-    ~Lowerer() {
-        if (registering_.joinable()) registering_.join();
+    // A function of the graph as the report names it: package.Class.method.
+    std::string name(FunctionId id) const {
+        const Where w = located_[static_cast<std::size_t>(id)];
+        const JavaUnit& u = *states_[w.unit].unit;
+        const FunctionDecl& d = u.functions[w.index];
+        const TypeRef owner = program_.classRef(program_.globalClass(u, d.cls));
+        std::string name = owner.package.empty() ? std::string() : owner.package + ".";
+        return name + (owner.className.empty() ? std::string("(anonymous)") : owner.className) + "." + d.name;
     }
 
     // Rounds over the units with work until none has any.
@@ -254,18 +219,7 @@ private:
     const frontend::SqlCalls* calls_;
     ExprId unknown_, hole_;
     std::vector<std::vector<Method>> methods_;  // per class
-    std::thread registering_;  // declare()'s functions entering the graph
-    bool misnumbered_ = false;
 
-    // A function that enters the graph after declare(), with the number it will have.
-    struct Later {
-        std::uint32_t unit, index;
-        std::int32_t arity;
-        FunctionId id;
-    };
-    static std::string functionKey(std::size_t unit, std::size_t index) {
-        return std::to_string(unit) + "#" + std::to_string(index);
-    }
     std::vector<std::vector<std::int32_t>> subclasses_;
     std::unordered_map<std::int32_t, values::SlotId> slots_;
     std::vector<UnitState> states_;
@@ -644,9 +598,8 @@ void lowerProgram(const Program& program, const std::vector<JavaUnit*>& units, c
     Lowerer lowerer(program, flow, calls);
     lowerer.declare(units, threads);
     lowerer.index(threads);
-    lowerer.settle();
     lowerer.run();
-    flow.solve();
+    flow.solve([&lowerer](FunctionId id) { return lowerer.name(id); });
 }
 
 std::vector<frontend::WrapperInfo> javaWrappers(const values::Flow& flow) {

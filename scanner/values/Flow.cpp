@@ -95,14 +95,26 @@ ExprId Flow::call(FunctionId callee, const std::vector<ExprId>& arguments, Funct
 FunctionId Flow::function(const std::string& key, std::int32_t parameters, std::string name) {
     auto [it, fresh] = functionIndex_.emplace(key, static_cast<FunctionId>(functions_.size()));
     if (fresh) {
-        Function f;
-        f.key = key;
-        f.name = name.empty() ? key : std::move(name);
-        f.parameters = parameters;
-        f.sqlParameter.assign(static_cast<std::size_t>(std::max(parameters, 0)), 0);
-        functions_.push_back(std::move(f));
+        const std::string& shown = name.empty() ? key : name;
+        function(parameters);
+        functions_.back().name = Piece{static_cast<std::uint32_t>(namePool_.size()), static_cast<std::uint32_t>(shown.size())};
+        namePool_.append(shown);
     }
     return it->second;
+}
+
+FunctionId Flow::function(std::int32_t parameters) {
+    Function f;
+    f.parameters = parameters;
+    f.sqlParameter.assign(static_cast<std::size_t>(std::max(parameters, 0)), 0);
+    functions_.push_back(std::move(f));
+    return static_cast<FunctionId>(functions_.size() - 1);
+}
+
+std::string Flow::nameOf(FunctionId function) const {
+    const Piece p = functions_[static_cast<std::size_t>(function)].name;
+    if (p.size > 0) return namePool_.substr(p.offset, p.size);
+    return namer_ && *namer_ ? (*namer_)(function) : std::string();
 }
 
 SlotId Flow::slotFor(const std::string& key) {
@@ -337,7 +349,7 @@ void Flow::findWrappers() {
         for (std::int32_t i = 0; i < fn.parameters; ++i) {
             if (fn.sqlParameter[i] || !carries(s.argument, s.function, i, 0)) continue;
             fn.sqlParameter[i] = 1;
-            found[at(s.function, i)] = Wrapper{s.function, fn.name, i + 1, s.reaches, s.site};
+            found[at(s.function, i)] = Wrapper{s.function, nameOf(s.function), i + 1, s.reaches, s.site};
         }
     }
     for (bool changed = true; changed;) {
@@ -354,7 +366,7 @@ void Flow::findWrappers() {
                     if (caller.sqlParameter[i] || !carries(arg, e.b, i, 0)) continue;
                     caller.sqlParameter[i] = 1;
                     const Wrapper& inner = found[at(e.a, k)];  // a map's elements stay where they are
-                    found[at(e.b, i)] = Wrapper{e.b, caller.name, i + 1, inner.reaches, inner.site};
+                    found[at(e.b, i)] = Wrapper{e.b, nameOf(e.b), i + 1, inner.reaches, inner.site};
                     changed = true;
                 }
             }
@@ -405,11 +417,12 @@ void Flow::noteUnsettled(const std::vector<Value>& lastSlots, const std::vector<
     for (std::size_t slot = 0; slot < slotValues_.size(); ++slot) unsettled_.slots += slotValues_[slot] != lastSlots[slot];
     for (std::size_t f = 0; f < functions_.size(); ++f)
         if (parameterValues_[f] != lastParameters[f])
-            unsettled_.functions.push_back(functions_[f].name.empty() ? functions_[f].key : functions_[f].name);
+            unsettled_.functions.push_back(nameOf(static_cast<FunctionId>(f)));
     std::sort(unsettled_.functions.begin(), unsettled_.functions.end());
 }
 
-void Flow::solve() {
+void Flow::solve(const Namer& namer) {
+    namer_ = &namer;
     slotValues_.assign(slots_.size(), Value());
     parameterValues_.clear();
     for (const Function& f : functions_) parameterValues_.emplace_back(f.sqlParameter.size());
@@ -441,6 +454,7 @@ void Flow::solve() {
     for (std::size_t s = 0; s < sinks_.size(); ++s)
         if (sinks_[s].function >= 0) sinksWithin_[sinks_[s].function].push_back(s);
     findWrappers();
+    namer_ = nullptr;
 }
 
 Value Flow::value(ExprId expr) const {

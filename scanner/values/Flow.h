@@ -21,6 +21,7 @@
 // gives the same answers.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -80,8 +81,13 @@ public:
     // return with these arguments.
     ExprId call(FunctionId callee, const std::vector<ExprId>& arguments, FunctionId caller);
 
-    // Declarations. A function or slot is found again by its key.
+    // Declarations. A function or slot is found again by its key; a function
+    // is reported by its name, else by its key.
     FunctionId function(const std::string& key, std::int32_t parameters, std::string name = "");
+    // A function known by its number alone, new on each call: a front end
+    // that numbers its own functions spares the graph a key and a name for
+    // each, and names only those that solve() reports, through its namer.
+    FunctionId function(std::int32_t parameters);
     SlotId slotFor(const std::string& key);
     void addReturn(FunctionId function, ExprId value);
     // `value` is assigned to `slot` from within `function` (kNoFunction: an initializer).
@@ -90,8 +96,11 @@ public:
     void sink(ExprId argument, FunctionId function, std::string reaches, Site site);
 
     // Runs slots, parameters and wrappers to their fixpoint. Call once, after
-    // the graph is complete; nothing may be added afterwards.
-    void solve();
+    // the graph is complete; nothing may be added afterwards. `namer` names
+    // the functions declared by number alone that solve reports (wrappers,
+    // unsettled ones); it is called during solve only.
+    using Namer = std::function<std::string(FunctionId)>;
+    void solve(const Namer& namer = {});
 
     // After solve: what still changed in the last round allowed (a cycle
     // that did not settle), empty when the fixpoint was reached. Those texts
@@ -130,8 +139,14 @@ private:
         std::uint32_t first = 0; // the run of kids_ (operands; format first) or the text in strings_
         std::uint32_t count = 0;
     };
+    // Texts, named-argument names and separators, and the functions' names,
+    // one piece of a pool each: a program has one text for every literal
+    // that may reach a call.
+    struct Piece {
+        std::uint32_t offset, size;
+    };
     struct Function {
-        std::string key, name;
+        Piece name{0, 0};  // in namePool_; empty: the namer's
         std::int32_t parameters = 0;
         std::vector<ExprId> returns;
         std::vector<ExprId> calls;  // calls of this function, wherever they stand
@@ -172,11 +187,6 @@ private:
 
     std::vector<Expr> exprs_;
     std::vector<ExprId> kids_;
-    // Texts, named-argument names and separators, one piece of stringPool_
-    // each: a program has one for every literal that may reach a call.
-    struct Piece {
-        std::uint32_t offset, size;
-    };
     std::vector<Piece> strings_;
     std::string stringPool_;
     void keepString(std::string_view s) {
@@ -188,6 +198,9 @@ private:
         return std::string_view(stringPool_).substr(p.offset, p.size);
     }
     std::vector<Function> functions_;
+    std::string namePool_;
+    const Namer* namer_ = nullptr;  // while solving
+    std::string nameOf(FunctionId function) const;
     std::unordered_map<std::string, FunctionId> functionIndex_;
     std::vector<std::vector<Assignment>> slots_;
     std::unordered_map<std::string, SlotId> slotIndex_;

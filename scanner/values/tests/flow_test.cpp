@@ -123,6 +123,39 @@ TEST(Flow, CyclesSettleAndCallerlessParametersAreUnknown) {
     EXPECT_EQ(flow.unsettled().functions, Texts{"A.set"});
 }
 
+// Functions declared by number alone, among keyed ones: the namer is asked
+// only for those that solve reports (a wrapper, an unsettled one), and a
+// keyed function keeps its own name.
+TEST(Flow, NumberedFunctionsAreNamedOnlyWhenReported) {
+    Flow flow;
+    const FunctionId run = flow.function(1);
+    const FunctionId keyed = flow.function("Db.exec", 1, "Db.exec");
+    const FunctionId idle = flow.function(1);
+    const FunctionId set = flow.function(1);
+    EXPECT_EQ(keyed, run + 1);
+    EXPECT_EQ(flow.function(1), set + 1);  // fresh on each call
+    flow.sink(flow.parameter(keyed, 0), keyed, "Stmt.execute", Site{"Db.java", 9});
+    flow.call(keyed, {flow.parameter(run, 0)}, run);
+    flow.call(run, {flow.text("SELECT 1")}, kNoFunction);
+    flow.call(idle, {flow.text("not SQL")}, kNoFunction);
+    const SlotId sql = flow.slotFor("A.sql");
+    flow.assign(sql, flow.parameter(set, 0), set);
+    flow.call(set, {flow.concat({flow.slot(sql), flow.text(" x")})}, set);
+    std::vector<FunctionId> asked;
+    flow.solve([&](FunctionId f) {
+        asked.push_back(f);
+        return "F" + std::to_string(f);
+    });
+
+    Texts names;
+    for (const Wrapper& w : flow.wrappers()) names.push_back(w.name);
+    EXPECT_EQ(names, (Texts{"F" + std::to_string(run), "Db.exec"}));
+    EXPECT_EQ(flow.unsettled().functions, Texts{"F" + std::to_string(set)});
+    std::sort(asked.begin(), asked.end());
+    asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+    EXPECT_EQ(asked, (std::vector<FunctionId>{run, set}));
+}
+
 // Forty ifs that each may append make a chain of joins that shares its
 // parts: evaluated once per part, within the bound, and said to be cut. Two
 // fields whose lists are made of each other's elements end.
