@@ -112,14 +112,22 @@ void Program::link(const std::vector<JavaUnit*>& units, unsigned threads) {
         if (s.kind != SymKind::kType) return TypeRef{};
         return resolveType(u, globalClass(u, s.a), std::string(u.text(s.text())));
     };
+    // Each class's return types are resolved on the threads, then entered
+    // into the table on this one.
+    std::vector<std::vector<TypeRef>> returns(classes_.size());
     frontend::forEachIndex(classes_.size(), threads, [&](std::size_t id) {
         ClassInfo& c = classes_[id];
         const ClassDecl& d = c.unit->classes[static_cast<std::size_t>(c.local)];
         c.super = typeOf(*c.unit, d.super);
         for (std::int32_t i : d.interfaces) c.interfaces.push_back(typeOf(*c.unit, i));
         for (const MethodDecl& m : d.methods)
-            if (!c.methods.count(m.name)) c.methods.emplace(m.name, typeOf(*c.unit, m.returns));
+            if (c.methods.emplace(m.name, static_cast<std::int32_t>(returns[id].size())).second)
+                returns[id].push_back(typeOf(*c.unit, m.returns));
     });
+    for (std::size_t id = 0; id < classes_.size(); ++id) {
+        for (auto& [name, at] : classes_[id].methods) at = intern(std::move(returns[id][static_cast<std::size_t>(at)]));
+        releaseStorage(returns[id]);
+    }
     fieldTypes_.assign(fields_.size(), TypeRef{});
     frontend::forEachIndex(fields_.size(), threads, [&](std::size_t i) {
         const FieldInfo& f = fields_[i];
@@ -130,6 +138,7 @@ void Program::link(const std::vector<JavaUnit*>& units, unsigned threads) {
     // Then every field's type and constant, which may name other classes' constants.
     for (std::size_t i = 0; i < fields_.size(); ++i) field(static_cast<std::int32_t>(i));
     linkResolvers_.clear();
+    releaseStorage(typeIndex_);
     releaseStorage(fieldTypes_);  // `= {}` would keep its room through translate
     linked_ = true;
 }
@@ -160,6 +169,14 @@ Resolver& Program::linkResolver(JavaUnit& unit) const {
     return *slot;
 }
 
+std::int32_t Program::intern(TypeRef type) const {
+    if (!type.known() && type.package.empty() && type.cls == kNoClass) return kNoType;
+    std::string key = type.package + '\n' + type.className + '\n' + std::to_string(type.cls);
+    const auto [it, fresh] = typeIndex_.emplace(std::move(key), static_cast<std::int32_t>(types_.size()));
+    if (fresh) types_.push_back(std::move(type));
+    return it->second;
+}
+
 const Program::FieldInfo& Program::field(std::int32_t id) const {
     FieldInfo& f = fields_[static_cast<std::size_t>(id)];
     // After link every field is done; while linking, one being computed is a
@@ -172,7 +189,7 @@ const Program::FieldInfo& Program::field(std::int32_t id) const {
     Value value = f.constantSym == kNoSym ? Value{} : linkResolver(*f.unit).get(f.constantSym).value;
     --linkDepth_;
     FieldInfo& done = fields_[static_cast<std::size_t>(id)];
-    done.type = std::move(type);
+    done.type = intern(std::move(type));
     done.value = std::move(value);
     done.state = 2;
     return done;
@@ -181,7 +198,7 @@ const Program::FieldInfo& Program::field(std::int32_t id) const {
 Resolved Program::fromField(std::int32_t id) const {
     const FieldInfo& f = field(id);
     Resolved r;
-    r.type = f.type;
+    r.type = type(f.type);
     r.value = f.value;
     r.field = id;
     typeValue(r);
@@ -331,7 +348,7 @@ Program::MethodHit Program::findMethod(std::int32_t cls, const std::string& name
             hit.found = true;
             // An anonymous class has no name to resolve on: its supertype stands for it.
             hit.owner = c.name.empty() ? c.super : classRef(queue.at[i]);
-            hit.returns = it->second;
+            hit.returns = type(it->second);
             return hit;
         }
         auto visit = [&](const TypeRef& t) {

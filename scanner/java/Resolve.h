@@ -65,7 +65,7 @@ public:
     // The scanned classes that `cls` extends or implements directly.
     std::vector<std::int32_t> supertypes(std::int32_t cls) const;
     // A scanned field's type, program-wide id.
-    const TypeRef& fieldType(std::int32_t id) const { return fields_[static_cast<std::size_t>(id)].type; }
+    const TypeRef& fieldType(std::int32_t id) const { return type(fields_[static_cast<std::size_t>(id)].type); }
 
     std::int32_t globalClass(const JavaUnit& unit, std::int32_t local) const {
         return local == kNoClass ? kNoClass : unit.classBase + local;
@@ -91,7 +91,7 @@ private:
         JavaUnit* unit = nullptr;
         std::int32_t typeSym = kNoSym;
         std::int32_t constantSym = kNoSym;
-        TypeRef type;
+        std::int32_t type = kNoType;  // in types_
         Value value;
         std::uint8_t state = 0;  // 0 not computed, 1 being computed, 2 done
     };
@@ -104,7 +104,7 @@ private:
         std::vector<TypeRef> interfaces;
         std::unordered_map<std::string, std::int32_t> members;  // nested classes by simple name
         std::unordered_map<std::string, std::int32_t> fields;   // index into fields_
-        std::unordered_map<std::string, TypeRef> methods;       // return types
+        std::unordered_map<std::string, std::int32_t> methods;  // return types, in types_
     };
     struct Imports {
         std::unordered_map<std::string, std::string> single;  // simple name -> qualified name
@@ -115,6 +115,15 @@ private:
         bool found = false;
         TypeRef owner, returns, firstExternal;
     };
+
+    // The methods' return types and the fields' types, each once: a program
+    // has few types and many members. A deque, so that a type handed out
+    // stays where it is while link adds more; entry kNoType is the unknown one.
+    static constexpr std::int32_t kNoType = 0;
+    mutable std::deque<TypeRef> types_{TypeRef{}};
+    mutable std::unordered_map<std::string, std::int32_t> typeIndex_;  // while linking
+    std::int32_t intern(TypeRef type) const;
+    const TypeRef& type(std::int32_t id) const { return types_[static_cast<std::size_t>(id)]; }
 
     std::vector<ClassInfo> classes_;
     // Fields are computed on first use while linking (a constant may name a
