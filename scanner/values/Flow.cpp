@@ -18,6 +18,20 @@ constexpr std::size_t kMaxSteps = 1u << 20;
 
 enum State : std::uint8_t { kNotYet, kBusy, kDone };
 
+// The items 0..count-1 by the function each stands in (`of`, kNoFunction:
+// none), in order: function f's are items[start[f]..start[f + 1]).
+template <class Item, class Of>
+void group(std::size_t functions, std::size_t count, Of of, std::vector<Item>& items, std::vector<std::uint32_t>& start) {
+    start.assign(functions + 1, 0);
+    for (std::size_t i = 0; i < count; ++i)
+        if (const FunctionId f = of(i); f >= 0) ++start[static_cast<std::size_t>(f) + 1];
+    for (std::size_t f = 1; f <= functions; ++f) start[f] += start[f - 1];
+    std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+    items.assign(start.back(), Item{});
+    for (std::size_t i = 0; i < count; ++i)
+        if (const FunctionId f = of(i); f >= 0) items[next[static_cast<std::size_t>(f)]++] = static_cast<Item>(i);
+}
+
 }  // namespace
 
 Flow::Frame Flow::frame(Context& context, FunctionId function, const std::vector<Value>* arguments, int depth,
@@ -105,8 +119,9 @@ FunctionId Flow::function(const std::string& key, std::int32_t parameters, std::
 
 FunctionId Flow::function(std::int32_t parameters) {
     Function f;
-    f.parameters = parameters;
-    f.sqlParameter.assign(static_cast<std::size_t>(std::max(parameters, 0)), 0);
+    f.parameters = std::max(parameters, 0);
+    f.firstParameter = static_cast<std::uint32_t>(sqlParameters_.size());
+    sqlParameters_.resize(sqlParameters_.size() + static_cast<std::size_t>(f.parameters), 0);
     functions_.push_back(std::move(f));
     return static_cast<FunctionId>(functions_.size() - 1);
 }
@@ -146,10 +161,14 @@ std::int32_t Flow::wrapperParameter(ExprId call) const {
     if (call < 0 || exprs_[call].op != Op::kCall) return 0;
     const FunctionId callee = exprs_[call].a;
     if (callee < 0) return 0;
-    const auto& sql = functions_[callee].sqlParameter;
-    for (std::size_t i = 0; i < sql.size(); ++i)
-        if (sql[i]) return static_cast<std::int32_t>(i + 1);
+    for (std::int32_t i = 0; i < functions_[callee].parameters; ++i)
+        if (sqlParameters_[parameterAt(callee, i)]) return i + 1;
     return 0;
+}
+
+bool Flow::sqlParameter(FunctionId function, std::uint32_t index) const {
+    const Function& f = functions_[static_cast<std::size_t>(function)];
+    return index < static_cast<std::uint32_t>(f.parameters) && sqlParameters_[f.firstParameter + index];
 }
 
 Value Flow::slotValue(SlotId slot) const {
@@ -165,19 +184,19 @@ Value Flow::slotValue(SlotId slot) const {
 }
 
 Value Flow::parameterValue(FunctionId function, std::int32_t index) const {
-    if (function < 0 || index < 0 || static_cast<std::size_t>(index) >= parameterValues_[function].size())
-        return Value();
-    if (parameterState_[function][index] == kBusy) cycled_ = true;
-    if (parameterState_[function][index] != kNotYet) return parameterValues_[function][index];
-    parameterState_[function][index] = kBusy;
+    if (function < 0 || index < 0 || index >= functions_[function].parameters) return Value();
+    const std::size_t at = parameterAt(function, index);
+    if (parameterState_[at] == kBusy) cycled_ = true;
+    if (parameterState_[at] != kNotYet) return parameterValues_[at];
+    parameterState_[at] = kBusy;
     Value v;
     Context context;
     for (const ExprId call : functions_[function].calls) {
         const ExprId arg = argument(call, index);
         if (arg != kNoExpr) v.merge(eval(arg, frame(context, exprs_[call].b)));
     }
-    parameterValues_[function][index] = v;
-    parameterState_[function][index] = kDone;
+    parameterValues_[at] = v;
+    parameterState_[at] = kDone;
     return v;
 }
 
@@ -345,10 +364,10 @@ void Flow::findWrappers() {
     };
     for (const Sink& s : sinks_) {
         if (s.function < 0) continue;
-        Function& fn = functions_[s.function];
+        const Function& fn = functions_[s.function];
         for (std::int32_t i = 0; i < fn.parameters; ++i) {
-            if (fn.sqlParameter[i] || !carries(s.argument, s.function, i, 0)) continue;
-            fn.sqlParameter[i] = 1;
+            if (sqlParameters_[parameterAt(s.function, i)] || !carries(s.argument, s.function, i, 0)) continue;
+            sqlParameters_[parameterAt(s.function, i)] = 1;
             found[at(s.function, i)] = Wrapper{s.function, nameOf(s.function), i + 1, s.reaches, s.site};
         }
     }
@@ -358,13 +377,13 @@ void Flow::findWrappers() {
             const Expr& e = exprs_[id];
             if (e.op != Op::kCall || e.a < 0 || e.b < 0 || e.a == e.b) continue;
             const Function& callee = functions_[e.a];
-            Function& caller = functions_[e.b];
+            const Function& caller = functions_[e.b];
             for (std::int32_t k = 0; k < callee.parameters; ++k) {
-                if (!callee.sqlParameter[k]) continue;
+                if (!sqlParameters_[parameterAt(e.a, k)]) continue;
                 const ExprId arg = argument(id, k);
                 for (std::int32_t i = 0; i < caller.parameters; ++i) {
-                    if (caller.sqlParameter[i] || !carries(arg, e.b, i, 0)) continue;
-                    caller.sqlParameter[i] = 1;
+                    if (sqlParameters_[parameterAt(e.b, i)] || !carries(arg, e.b, i, 0)) continue;
+                    sqlParameters_[parameterAt(e.b, i)] = 1;
                     const Wrapper& inner = found[at(e.a, k)];  // a map's elements stay where they are
                     found[at(e.b, i)] = Wrapper{e.b, nameOf(e.b), i + 1, inner.reaches, inner.site};
                     changed = true;
@@ -373,8 +392,8 @@ void Flow::findWrappers() {
         }
     }
     for (FunctionId f = 0; f < static_cast<FunctionId>(functions_.size()); ++f)
-        for (std::size_t i = 0; i < functions_[f].sqlParameter.size(); ++i)
-            if (functions_[f].sqlParameter[i]) wrappers_.push_back(std::move(found[at(f, static_cast<std::int32_t>(i))]));
+        for (std::int32_t i = 0; i < functions_[f].parameters; ++i)
+            if (sqlParameters_[parameterAt(f, i)]) wrappers_.push_back(std::move(found[at(f, i)]));
 }
 
 Value Flow::sqlWithin(FunctionId function, const Frame& frame) const {
@@ -383,17 +402,20 @@ Value Flow::sqlWithin(FunctionId function, const Frame& frame) const {
     const Function& fn = functions_[function];
     auto carriesSql = [&](ExprId e) {
         for (std::int32_t i = 0; i < fn.parameters; ++i)
-            if (fn.sqlParameter[i] && carries(e, function, i, 0)) return true;
+            if (sqlParameters_[parameterAt(function, i)] && carries(e, function, i, 0)) return true;
         return false;
     };
-    for (const std::size_t s : sinksWithin_[function])
-        if (carriesSql(sinks_[s].argument)) v.merge(eval(sinks_[s].argument, frame));
-    for (const ExprId c : callsWithin_[function]) {
+    for (std::uint32_t k = sinksStart_[function]; k < sinksStart_[function + 1]; ++k) {
+        const Sink& s = sinks_[sinksWithin_[k]];
+        if (carriesSql(s.argument)) v.merge(eval(s.argument, frame));
+    }
+    for (std::uint32_t at = callsStart_[function]; at < callsStart_[function + 1]; ++at) {
+        const ExprId c = callsWithin_[at];
         const Expr& e = exprs_[c];
         if (e.a < 0 || e.a == function || wrapperParameter(c) == 0) continue;
         bool passes = false;
         for (std::uint32_t k = 0; k < e.count && !passes; ++k)
-            passes = functions_[e.a].sqlParameter[k] && carriesSql(kids_[e.first + k]);
+            passes = sqlParameter(e.a, k) && carriesSql(kids_[e.first + k]);
         if (!passes) continue;
         std::vector<Value> args;
         for (std::uint32_t k = 0; k < e.count; ++k) args.push_back(eval(kids_[e.first + k], frame));
@@ -412,11 +434,13 @@ Value Flow::wrapperText(ExprId call) const {
     return sqlWithin(e.a, frame(context, e.a, &args, 1, &outside));
 }
 
-void Flow::noteUnsettled(const std::vector<Value>& lastSlots, const std::vector<std::vector<Value>>& lastParameters) {
+void Flow::noteUnsettled(const std::vector<Value>& lastSlots, const std::vector<Value>& lastParameters) {
     unsettled_ = {};
     for (std::size_t slot = 0; slot < slotValues_.size(); ++slot) unsettled_.slots += slotValues_[slot] != lastSlots[slot];
     for (std::size_t f = 0; f < functions_.size(); ++f)
-        if (parameterValues_[f] != lastParameters[f])
+        if (!std::equal(parameterValues_.begin() + functions_[f].firstParameter,
+                        parameterValues_.begin() + functions_[f].firstParameter + functions_[f].parameters,
+                        lastParameters.begin() + functions_[f].firstParameter))
             unsettled_.functions.push_back(nameOf(static_cast<FunctionId>(f)));
     std::sort(unsettled_.functions.begin(), unsettled_.functions.end());
 }
@@ -424,13 +448,12 @@ void Flow::noteUnsettled(const std::vector<Value>& lastSlots, const std::vector<
 void Flow::solve(const Namer& namer) {
     namer_ = &namer;
     slotValues_.assign(slots_.size(), Value());
-    parameterValues_.clear();
-    for (const Function& f : functions_) parameterValues_.emplace_back(f.sqlParameter.size());
+    parameterValues_.assign(sqlParameters_.size(), Value());
     // Each round starts from the last one's values, so that a cycle (a field
     // set from a parameter whose callers read the field) settles; without a
     // cycle the first round is the answer.
     std::vector<Value> lastSlots;
-    std::vector<std::vector<Value>> lastParameters;
+    std::vector<Value> lastParameters;
     for (int round = 0; round < kMaxRounds; ++round) {
         if (round > 0) {
             lastSlots = slotValues_;
@@ -438,21 +461,19 @@ void Flow::solve(const Namer& namer) {
         }
         cycled_ = false;
         slotState_.assign(slots_.size(), kNotYet);
-        parameterState_.clear();
-        for (const Function& f : functions_) parameterState_.emplace_back(f.sqlParameter.size(), kNotYet);
+        parameterState_.assign(sqlParameters_.size(), kNotYet);
         for (SlotId s = 0; s < static_cast<SlotId>(slots_.size()); ++s) slotValue(s);
         for (FunctionId f = 0; f < static_cast<FunctionId>(functions_.size()); ++f)
-            for (std::int32_t i = 0; i < static_cast<std::int32_t>(parameterValues_[f].size()); ++i)
+            for (std::int32_t i = 0; i < functions_[f].parameters; ++i)
                 parameterValue(f, i);
         if (!cycled_ || (round > 0 && slotValues_ == lastSlots && parameterValues_ == lastParameters)) break;
         if (round == kMaxRounds - 1) noteUnsettled(lastSlots, lastParameters);
     }
-    callsWithin_.assign(functions_.size(), {});
-    for (ExprId id = 0; id < static_cast<ExprId>(exprs_.size()); ++id)
-        if (exprs_[id].op == Op::kCall && exprs_[id].b >= 0) callsWithin_[exprs_[id].b].push_back(id);
-    sinksWithin_.assign(functions_.size(), {});
-    for (std::size_t s = 0; s < sinks_.size(); ++s)
-        if (sinks_[s].function >= 0) sinksWithin_[sinks_[s].function].push_back(s);
+    group(functions_.size(), exprs_.size(), [this](std::size_t id) {
+        return exprs_[id].op == Op::kCall ? exprs_[id].b : kNoFunction;
+    }, callsWithin_, callsStart_);
+    group(functions_.size(), sinks_.size(), [this](std::size_t s) { return sinks_[s].function; }, sinksWithin_,
+          sinksStart_);
     findWrappers();
     namer_ = nullptr;
 }

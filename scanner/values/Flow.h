@@ -148,9 +148,9 @@ private:
     struct Function {
         Piece name{0, 0};  // in namePool_; empty: the namer's
         std::int32_t parameters = 0;
+        std::uint32_t firstParameter = 0;  // in the per-parameter tables
         std::vector<ExprId> returns;
         std::vector<ExprId> calls;  // calls of this function, wherever they stand
-        std::vector<std::uint8_t> sqlParameter;  // per parameter: reaches a configured call
     };
     struct Assignment {
         ExprId value;
@@ -208,18 +208,29 @@ private:
     std::vector<Wrapper> wrappers_;
     Unsettled unsettled_;
 
+    // Per parameter of every function, function after function (a
+    // program's functions are many and their parameters few): whether it
+    // reaches a configured call.
+    std::vector<std::uint8_t> sqlParameters_;
+    // Whether parameter `index` of `function` reaches a configured call; a
+    // call's arguments past the parameters (varargs) reach none.
+    bool sqlParameter(FunctionId function, std::uint32_t index) const;
+    std::size_t parameterAt(FunctionId function, std::int32_t index) const {
+        return functions_[static_cast<std::size_t>(function)].firstParameter + static_cast<std::size_t>(index);
+    }
+
     // Solved: per slot and per parameter, with 0 not yet, 1 in progress, 2 done.
     mutable std::vector<Value> slotValues_;
     mutable std::vector<std::uint8_t> slotState_;
-    mutable std::vector<std::vector<Value>> parameterValues_;
-    mutable std::vector<std::vector<std::uint8_t>> parameterState_;
+    mutable std::vector<Value> parameterValues_;
+    mutable std::vector<std::uint8_t> parameterState_;
     mutable bool cycled_ = false;  // a round met a slot or parameter still being computed
 
     ExprId add(Op op, std::int32_t a, std::int32_t b, const std::vector<ExprId>& kids);
     Value eval(ExprId expr, const Frame& frame) const;  // memoised in the frame's context
     Value compute(ExprId expr, const Frame& frame) const;
     Value slotValue(SlotId slot) const;
-    void noteUnsettled(const std::vector<Value>& lastSlots, const std::vector<std::vector<Value>>& lastParameters);
+    void noteUnsettled(const std::vector<Value>& lastSlots, const std::vector<Value>& lastParameters);
     Value parameterValue(FunctionId function, std::int32_t index) const;
     // The element expressions that `collection` may hold, each list once.
     void collect(ExprId collection, const Frame& frame, std::vector<std::vector<Value>>& lists, int depth) const;
@@ -228,8 +239,12 @@ private:
     void findWrappers();
     // What the sinks of `function` get in `frame`, through the wrappers it calls.
     Value sqlWithin(FunctionId function, const Frame& frame) const;
-    std::vector<std::vector<ExprId>> callsWithin_;  // per function, the call expressions standing in it
-    std::vector<std::vector<std::size_t>> sinksWithin_;  // per function, its sinks' indexes in sinks_
+    // Per function, the call expressions standing in it and its sinks'
+    // indexes in sinks_: function f's run is [start[f], start[f + 1]).
+    std::vector<ExprId> callsWithin_;
+    std::vector<std::uint32_t> callsStart_;
+    std::vector<std::uint32_t> sinksWithin_;
+    std::vector<std::uint32_t> sinksStart_;
 };
 
 }  // namespace scanner::values
