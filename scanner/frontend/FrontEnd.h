@@ -118,6 +118,11 @@ public:
     virtual ~Unit() = default;
 };
 
+// tree-sitter-python's trees with what read builds beside them: 48 to 170
+// bytes per byte of source, against 15 to 39 for Java and 28 to 49 for Go
+// (calibre's largest files, one at a time).
+constexpr std::size_t kPythonParseWeight = 3;
+
 class FrontEnd {
 public:
     virtual ~FrontEnd() = default;
@@ -132,6 +137,10 @@ public:
     // True when what link keeps refers into the units, which must then outlive
     // every translate; false lets the scan free each unit after its own.
     virtual bool pointsIntoUnits() const { return false; }
+    // How much more a parse tree of this language's source weighs than one of
+    // the same bytes of Java: the read bounds the source parsed at once over
+    // all threads by each file's bytes times the weight of its front ends.
+    virtual std::size_t parseWeight() const { return 1; }
     // The configured SQL calls, given before link; null (the default) finds
     // no wrappers. `calls` outlives the front end.
     virtual void setSqlCalls(const SqlCalls* calls) { (void)calls; }

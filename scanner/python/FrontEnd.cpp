@@ -263,6 +263,7 @@ class PythonFrontEnd : public FrontEnd {
 public:
     std::string_view language() const override { return kLanguage; }
     bool accepts(std::string_view extension) const override { return extension == ".py"; }
+    std::size_t parseWeight() const override { return frontend::kPythonParseWeight; }
 
     std::unique_ptr<Unit> read(const SourceFile& file) const override { return readPython(file, threadParser()); }
 

@@ -34,7 +34,9 @@ constexpr std::size_t kProgressSteps = 10;
 // back to the system after each this many bytes of source joined: every 1,000
 // files let the JDK's sources (50 MB) hold 15 MB more at their peak.
 constexpr std::size_t kTrimEverySourceBytes = std::size_t{2} << 20;
-// The source bytes parsed at once over all threads: at least this, so that
+// The source bytes parsed at once over all threads, each file's bytes
+// weighed by its front ends' parseWeight (calibre's 15-thread scan: 385 MB
+// with Python counted as Java, 300 to 330 MB weighed): at least this, so that
 // files of the usual tens of kilobytes never wait, and room for the three
 // largest files side by side. With room for one, Go's x/text tables (5.4,
 // 4.9 and 3.9 MB) parsed one after another while the other threads idled,
@@ -86,6 +88,14 @@ struct FileWork {
     std::uint32_t cutValues = 0;
     ProgramModel part;  // the file's statements, flattened on the worker, until they are joined
 };
+
+// The heaviest parse among the front ends that read files of `extension`.
+std::size_t parseWeight(const std::vector<std::unique_ptr<FrontEnd>>& frontEnds, const std::string& extension) {
+    std::size_t weight = 1;
+    for (const std::unique_ptr<FrontEnd>& f : frontEnds)
+        if (f->accepts(extension)) weight = std::max(weight, f->parseWeight());
+    return weight;
+}
 
 // The front ends' units of files already translated are many small blocks
 // that glibc keeps mapped, while the model grows in large fresh ones: handing
@@ -178,15 +188,18 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
     // the allocator's free lists less torn (8 MB less over the JDK).
     std::size_t read = 0;
     std::vector<std::size_t> sizes(files.size());
+    std::vector<std::size_t> weights(files.size());  // what each file's parse weighs in the budget
     std::vector<std::size_t> order(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         std::error_code ignored;  // an unreadable file is told of by readSource
         const std::uintmax_t size = std::filesystem::file_size(files[i].path, ignored);
         sizes[i] = ignored ? 0 : static_cast<std::size_t>(size);
+        weights[i] = sizes[i] * parseWeight(frontEnds, lowerExtension(files[i].path));
         order[i] = i;
     }
-    if (threads > 1) std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
-    ByteBudget parsing(budgetFor(sizes, kParsedBytesAtOnce, kLargestFilesAtOnce));
+    if (threads > 1)
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return weights[a] > weights[b]; });
+    ByteBudget parsing(budgetFor(weights, kParsedBytesAtOnce, kLargestFilesAtOnce));
     auto readFile = [&](std::size_t k) {
         const std::size_t i = order[k];
         FileWork& w = work[i];
@@ -218,7 +231,7 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
         progress.at(++read, "read", 0, false);
     };
     forEachWithinBudget(
-        files.size(), threads, parsing, [&](std::size_t k) { return sizes[order[k]]; }, readFile);
+        files.size(), threads, parsing, [&](std::size_t k) { return weights[order[k]]; }, readFile);
     returnFreedMemory();
 
     // Link: each front end sees its units of the whole program at once, in file order.

@@ -14,6 +14,7 @@ class PythonOrmFrontEnd : public frontend::FrontEnd {
 public:
     std::string_view language() const override { return "python-orm"; }
     bool accepts(std::string_view extension) const override { return extension == ".py"; }
+    std::size_t parseWeight() const override { return frontend::kPythonParseWeight; }
 
     std::unique_ptr<frontend::Unit> read(const frontend::SourceFile& file) const override {
         auto unit = std::make_unique<PyUnit>();

@@ -8,10 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "scanner/frontend/ModelNumbers.h"
 #include "scanner/scan/ModelBuild.h"
@@ -296,6 +300,50 @@ TEST_F(Scan, SameModelAndLinkOrderWhateverTheNumberOfThreads) {
     for (const auto& w : b.summary.warnings) wb.push_back(describe(w));
     EXPECT_EQ(wa, wb);
     EXPECT_EQ(wa.size(), 5u);
+}
+
+// A front end whose parse weighs `weight` times its bytes and takes a while,
+// counting the reads that run at once.
+class WeighedFrontEnd final : public frontend::FrontEnd {
+public:
+    explicit WeighedFrontEnd(std::size_t weight) : weight_(weight) {}
+    std::string_view language() const override { return "weighed"; }
+    bool accepts(std::string_view extension) const override { return extension == ".fk"; }
+    std::size_t parseWeight() const override { return weight_; }
+    std::unique_ptr<frontend::Unit> read(const frontend::SourceFile&) const override {
+        const int now = ++reading_;
+        int seen = mostAtOnce_.load();
+        while (now > seen && !mostAtOnce_.compare_exchange_weak(seen, now)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        --reading_;
+        return std::make_unique<frontend::Unit>();
+    }
+    void link(const std::vector<frontend::Unit*>&) override {}
+    frontend::FileModel translate(frontend::Unit&) const override { return {}; }
+    int mostAtOnce() const { return mostAtOnce_; }
+
+private:
+    std::size_t weight_;
+    mutable std::atomic<int> reading_{0};
+    mutable std::atomic<int> mostAtOnce_{0};
+};
+
+TEST_F(Scan, TheReadBoundsTheSourceParsedAtOnceByItsWeight) {
+    // Twelve files of 100 KB: on 8 threads the budget of 4 MiB lets each read
+    // beside the others, while weighed 30 times (3 MB each) only the three
+    // largest fit side by side.
+    for (int i = 0; i < 12; ++i) write("f" + std::to_string(i) + ".fk", std::string(100'000, 'x'));
+    auto mostAtOnce = [&](std::size_t weight) {
+        std::vector<std::unique_ptr<frontend::FrontEnd>> frontEnds;
+        frontEnds.push_back(std::make_unique<WeighedFrontEnd>(weight));
+        scanRoot(8, frontEnds);
+        return static_cast<const WeighedFrontEnd&>(*frontEnds[0]).mostAtOnce();
+    };
+    EXPECT_GT(mostAtOnce(1), 3) << "unweighed, the reads overlap";
+    const int weighed = mostAtOnce(30);
+    EXPECT_LE(weighed, 3);
+    EXPECT_GE(weighed, 1);
 }
 
 // Deep equality of two models, whatever their layout of the node vector and pool.
