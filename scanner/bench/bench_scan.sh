@@ -46,8 +46,9 @@ wall() { grep 'Elapsed (wall clock)' "$work/$1.time" | awk '{print $NF}' |
 rss_kb() { grep 'Maximum resident set size' "$work/$1.time" | awk '{print $NF}'; }
 
 measure floor "$floor" "$src"
-measure jobs1 "$host" --jobs 1 "$src"
-measure jobsN "$host" --jobs "$jobs" "$src"
+# The tree lies under build/, which the repository's .gitignore leaves out.
+measure jobs1 "$host" --jobs 1 --no-ignore "$src"
+measure jobsN "$host" --jobs "$jobs" --no-ignore "$src"
 
 files=$(awk '$1 == "files" {print $2}' "$work/floor.out")
 bytes=$(awk '$1 == "bytes" {print $2}' "$work/floor.out")
@@ -63,6 +64,7 @@ awk -v n="$(wall jobsN)" -v one="$(wall jobs1)" -v j="$jobs" \
   'BEGIN { printf "wall jobs %d / jobs 1: %.3f (1/%.1f); goals: scan/floor <= 1.5 on one thread, <= 1/6 on 15 cores, RSS <= 2x source\n", j, n / one, one / n }'
 
 failed=0
+if [[ -z $statements || $statements == 0 ]]; then echo "FAIL: the scan found no statements"; failed=1; fi
 for run in jobs1 jobsN; do
   status=$(cat "$work/$run.status")
   if ((status > 1)); then echo "FAIL: $run exited with $status"; failed=1; fi
