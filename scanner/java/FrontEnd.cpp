@@ -1,9 +1,6 @@
 #include "scanner/java/FrontEnd.h"
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
+#include "scanner/frontend/FreedMemory.h"
 #include "scanner/frontend/Unresolved.h"
 #include "scanner/java/Lower.h"
 #include "scanner/java/Resolve.h"
@@ -12,16 +9,6 @@
 
 namespace scanner::java {
 namespace {
-
-// Folding the constants leaves a Resolver's memo of every unit behind, freed
-// in many small blocks among the ones that stay; handed back before lowering
-// grows, they do not add to the scan's peak (the JDK's, on one thread, by a
-// twentieth).
-void returnLinkMemory() {
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
 
 class JavaFrontEnd final : public frontend::FrontEnd {
 public:
@@ -35,7 +22,10 @@ public:
         for (frontend::Unit* u : units) java.push_back(static_cast<JavaUnit*>(u));
         program_ = std::make_unique<Program>();
         program_->link(java, threads_);
-        returnLinkMemory();
+        // Folding the constants leaves every unit's Resolver memo behind, freed in
+        // many small blocks among the ones that stay; handed back before lowering
+        // grows, they do not add to the peak (the JDK's, one thread, by a twentieth).
+        frontend::returnFreedMemory();
         flow_ = std::make_unique<values::Flow>();
         lowerProgram(*program_, java, calls_, *flow_, threads_);
         Program::release(java);

@@ -9,11 +9,9 @@
 #include <stdexcept>
 #include <thread>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include "scanner/frontend/Parallel.h"
+#include "scanner/frontend/FreedMemory.h"
 #include "scanner/frontend/ParseBudget.h"
 #include "scanner/scan/ByteBudget.h"
 #include "scanner/scan/ModelBuild.h"
@@ -101,11 +99,7 @@ std::size_t parseWeight(const std::vector<std::unique_ptr<FrontEnd>>& frontEnds,
 // that glibc keeps mapped, while the model grows in large fresh ones: handing
 // the free pages back as the scan goes keeps the peak near the larger of the
 // two instead of their sum (a quarter less over the JDK's sources).
-void returnFreedMemory() {
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
+using frontend::returnFreedMemory;
 
 // Merges `extra` into `into` by line; on equal lines `into`'s statements
 // (earlier front ends) come first. Each list keeps its own order.
