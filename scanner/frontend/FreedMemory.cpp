@@ -1,5 +1,7 @@
 #include "scanner/frontend/FreedMemory.h"
 
+#include <cstdlib>  // any C library header says whether it is glibc's
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
