@@ -27,6 +27,10 @@ constexpr std::size_t kBlocks = 64 * 1024;
 constexpr std::size_t kBlockBytes = 1024;  // small enough for the heap, not a mapping of its own
 constexpr long kLeastGiven = 32L << 20;    // of the 64 MiB freed
 
+// Keeps the compiler from proving the blocks unused and leaving out their
+// allocation (clang does, with malloc and free in sight).
+void escape(char* p) { asm volatile("" : : "r"(p) : "memory"); }
+
 long residentBytes() {
     long pages = 0, resident = 0;
     std::FILE* f = std::fopen("/proc/self/statm", "r");
@@ -46,10 +50,12 @@ TEST(FreedMemory, FreedBlocksBelowOneInUseGoBackToTheSystem) {
     for (std::size_t i = 0; i < kBlocks; ++i) {
         char* b = static_cast<char*>(std::malloc(kBlockBytes));
         for (std::size_t k = 0; k < kBlockBytes; k += 64) b[k] = static_cast<char>(k);
+        escape(b);
         blocks.push_back(b);
     }
     char* pin = static_cast<char*>(std::malloc(kBlockBytes));  // keeps the freed ones from the top of the heap
     pin[0] = 1;
+    escape(pin);
     for (char* b : blocks) std::free(b);
     const long before = residentBytes();
     ASSERT_GT(before, 0);
