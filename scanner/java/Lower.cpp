@@ -10,6 +10,7 @@
 
 #include "scanner/frontend/ModelNumbers.h"
 #include "scanner/frontend/Parallel.h"
+#include "scanner/frontend/Runs.h"
 #include "scanner/java/Strings.h"
 
 namespace scanner::java {
@@ -161,18 +162,13 @@ public:
             return states_[a].unit->fixups.size() > states_[b].unit->fixups.size();
         });
         frontend::forEachIndex(order.size(), threads, [&](std::size_t i) { indexUnit(order[i], found[order[i]]); });
-        // Each function's calls in one run, in unit order: counted, then placed.
-        callStart_.assign(located_.size() + 1, 0);
-        for (const Found& f : found)
-            for (const auto& call : f.calls) ++callStart_[static_cast<std::size_t>(call.first) + 1];
-        for (std::size_t fn = 1; fn < callStart_.size(); ++fn) callStart_[fn] += callStart_[fn - 1];
-        std::vector<std::uint32_t> placed(callStart_.begin(), callStart_.end() - 1);
-        callSites_.resize(callStart_.back());
-        for (std::size_t n = 0; n < found.size(); ++n) {
-            const auto unit = static_cast<std::uint32_t>(n);
-            for (const auto& [fn, at] : found[n].calls) callSites_[placed[static_cast<std::size_t>(fn)]++] = Where{unit, at};
-            for (const auto& [field, at] : found[n].writes) writes_[field].push_back(Where{unit, at});
-        }
+        // Each function's calls in one run, in unit order.
+        frontend::groupRuns(located_.size(), [&](auto visit) {
+            for (std::size_t n = 0; n < found.size(); ++n)
+                for (const auto& [fn, at] : found[n].calls) visit(fn, Where{static_cast<std::uint32_t>(n), at});
+        }, callSites_, callStart_);
+        for (std::size_t n = 0; n < found.size(); ++n)
+            for (const auto& [field, at] : found[n].writes) writes_[field].push_back(Where{static_cast<std::uint32_t>(n), at});
     }
 
     // A function of the graph as the report names it: package.Class.method.

@@ -9,7 +9,6 @@
 #include <stdexcept>
 #include <thread>
 
-
 #include "scanner/frontend/Parallel.h"
 #include "scanner/frontend/FreedMemory.h"
 #include "scanner/frontend/ParseBudget.h"

@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "scanner/frontend/Runs.h"
+
 namespace scanner::values {
 
 namespace {
@@ -17,20 +19,6 @@ constexpr int kMaxCarryDepth = 64;
 constexpr std::size_t kMaxSteps = 1u << 20;
 
 enum State : std::uint8_t { kNotYet, kBusy, kDone };
-
-// The items 0..count-1 by the function each stands in (`of`, kNoFunction:
-// none), in order: function f's are items[start[f]..start[f + 1]).
-template <class Item, class Of>
-void group(std::size_t functions, std::size_t count, Of of, std::vector<Item>& items, std::vector<std::uint32_t>& start) {
-    start.assign(functions + 1, 0);
-    for (std::size_t i = 0; i < count; ++i)
-        if (const FunctionId f = of(i); f >= 0) ++start[static_cast<std::size_t>(f) + 1];
-    for (std::size_t f = 1; f <= functions; ++f) start[f] += start[f - 1];
-    std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
-    items.assign(start.back(), Item{});
-    for (std::size_t i = 0; i < count; ++i)
-        if (const FunctionId f = of(i); f >= 0) items[next[static_cast<std::size_t>(f)]++] = static_cast<Item>(i);
-}
 
 }  // namespace
 
@@ -469,11 +457,13 @@ void Flow::solve(const Namer& namer) {
         if (!cycled_ || (round > 0 && slotValues_ == lastSlots && parameterValues_ == lastParameters)) break;
         if (round == kMaxRounds - 1) noteUnsettled(lastSlots, lastParameters);
     }
-    group(functions_.size(), exprs_.size(), [this](std::size_t id) {
-        return exprs_[id].op == Op::kCall ? exprs_[id].b : kNoFunction;
+    frontend::groupRuns(functions_.size(), [this](auto visit) {
+        for (std::size_t id = 0; id < exprs_.size(); ++id)
+            if (exprs_[id].op == Op::kCall) visit(exprs_[id].b, static_cast<ExprId>(id));
     }, callsWithin_, callsStart_);
-    group(functions_.size(), sinks_.size(), [this](std::size_t s) { return sinks_[s].function; }, sinksWithin_,
-          sinksStart_);
+    frontend::groupRuns(functions_.size(), [this](auto visit) {
+        for (std::size_t s = 0; s < sinks_.size(); ++s) visit(sinks_[s].function, static_cast<std::uint32_t>(s));
+    }, sinksWithin_, sinksStart_);
     findWrappers();
     namer_ = nullptr;
 }
