@@ -1,11 +1,13 @@
 #include "scanner/python/FrontEnd.h"
 
 #include "scanner/frontend/ModelNumbers.h"
+#include "scanner/frontend/Parallel.h"
 #include "scanner/frontend/Unresolved.h"
 #include "scanner/python/Arguments.h"
 #include "scanner/python/Lower.h"
 #include "scanner/python/Reader.h"
 #include "scanner/python/Resolve.h"
+#include "scanner/python/Resolved.h"
 #include "scanner/python/ShownSource.h"
 #include "scanner/python/SqlStart.h"
 #include "scanner/values/Flow.h"
@@ -16,6 +18,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <stdexcept>
 
 namespace scanner::python {
 namespace {
@@ -36,9 +39,9 @@ TSParser* threadParser() {
 
 class Translator {
 public:
-    Translator(const PythonUnit& u, const ModuleIndex& modules, const values::Flow* flow,
+    Translator(const PythonUnit& u, const CalleeTable& callees, const values::Flow* flow,
                const std::set<std::int32_t>* wrapperFunctions)
-        : u_(u), resolver_(modules), flow_(flow), wrapperFunctions_(wrapperFunctions) {}
+        : u_(u), callees_(callees), flow_(flow), wrapperFunctions_(wrapperFunctions) {}
 
     FileModel run() {
         out_.warnings = u_.warnings;
@@ -51,8 +54,6 @@ public:
             st.type = s.type;
             st.line = s.line;
             st.column = s.column;
-            scope_ = s.scope;
-            order_ = s.order;
             for (Index r : u_.rootsOf(s)) emit(r, st.nodes);
             out_.statements.push_back(std::move(st));
         }
@@ -129,7 +130,8 @@ private:
     }
 
     // The calls and containers of `e`, inner ones first, in Python's order of
-    // evaluation: the callee's receiver, the arguments, then the call.
+    // evaluation: the callee's receiver, the arguments, then the call. Link
+    // walks the same way for the answers (Resolved.cpp).
     void emit(Index i, std::vector<Node>& out) {
         if (i == kNone) return;
         const Expr& e = u_.exprs[i];
@@ -199,10 +201,12 @@ private:
             values::putValue(n, v, e.kind == ExprKind::Name ? std::string_view(u_.str(e.text)) : std::string_view(source(e)));
             return n;
         }
-        const FoldedString s = resolver_.fold(u_, scope_, i, order_);
-        if (auto v = s.value(); v && (e.kind != ExprKind::Literal)) {
+        if (e.kind == ExprKind::String) {
             n.kind = kLiteralNode;
-            n.text = std::move(*v);
+            n.text = u_.str(e.text);
+        } else if (const Text* f = asksFold(u_, a) ? &next(u_.folds, folds_) : nullptr; f && f->offset != kNoFold.offset) {
+            n.kind = kLiteralNode;
+            n.text = std::string_view(u_.folded).substr(f->offset, f->size);
         } else if (e.kind == ExprKind::Literal) {
             n.kind = kLiteralNode;
             n.text = source(e);
@@ -218,7 +222,7 @@ private:
 
     Node call(Index i) {
         const Expr& e = u_.exprs[i];
-        const Callee c = resolver_.callee(u_, scope_, i, order_);
+        const CalleeNames& c = callees_.get(next(u_.callees, calls_));
         Node n;
         n.kind = kCallNode;
         n.text = c.text;
@@ -249,14 +253,21 @@ private:
         return n;
     }
 
+    // The next of link's answers, which come in the order of this walk.
+    template <typename Answer>
+    static const Answer& next(const std::vector<Answer>& answers, std::size_t& taken) {
+        if (taken >= answers.size()) throw std::logic_error("python: translate asked more than link answered");
+        return answers[taken++];
+    }
+
     const PythonUnit& u_;
-    Resolver resolver_;
+    const CalleeTable& callees_;
     const values::Flow* flow_;
     const std::set<std::int32_t>* wrapperFunctions_;
     FileModel out_;
     std::vector<Statement> extra_;
-    Index scope_ = 0;
-    std::int32_t order_ = 0;
+    std::size_t calls_ = 0;  // of u_.callees taken
+    std::size_t folds_ = 0;  // of u_.folds taken
 };
 
 class PythonFrontEnd : public FrontEnd {
@@ -280,25 +291,41 @@ public:
                 python.push_back(p);
                 writable.push_back(p);
             }
-        modules_ = ModuleIndex(python);
+        const ModuleIndex modules(python);
         flow_ = std::make_unique<values::Flow>();
-        Lowering lowering(*flow_, modules_, sqlCalls_);
-        lowering.classes(writable);
-        for (PythonUnit* u : writable) lowering.lower(*u);
-        lowering.finish();
-        flow_->solve();
-        const std::vector<FunctionRef>& functions = lowering.functions();
         wrappers_.clear();
         wrapperFunctions_.clear();
-        for (const values::Wrapper& w : flow_->wrappers()) {
-            wrapperFunctions_.insert(w.function);
-            const FunctionRef& f = functions[w.function];
-            // A method's parameters count as its callers write them, self left out.
-            const std::int32_t parameter = w.parameter - (f.unit->scopes[f.scope].selfParameter ? 1 : 0);
-            if (parameter < 1) continue;
-            wrappers_.push_back(WrapperInfo{w.name, parameter, w.reaches, w.site.file, w.site.line});
+        {
+            // Its memos go before the answers grow.
+            Lowering lowering(*flow_, modules, sqlCalls_);
+            lowering.classes(writable);
+            for (PythonUnit* u : writable) lowering.lower(*u);
+            lowering.finish();
+            flow_->solve();
+            const std::vector<FunctionRef>& functions = lowering.functions();
+            for (const values::Wrapper& w : flow_->wrappers()) {
+                wrapperFunctions_.insert(w.function);
+                const FunctionRef& f = functions[w.function];
+                // A method's parameters count as its callers write them, self left out.
+                const std::int32_t parameter = w.parameter - (f.unit->scopes[f.scope].selfParameter ? 1 : 0);
+                if (parameter < 1) continue;
+                wrappers_.push_back(WrapperInfo{w.name, parameter, w.reaches, w.site.file, w.site.line});
+            }
         }
+        callees_.clear();
+        frontend::forEachIndex(writable.size(), threads_, [&](std::size_t i) {
+            try {
+                resolveForTranslate(*writable[i], modules, callees_);
+            } catch (...) {
+                // Translate reports the file as this front end's failure.
+                writable[i]->callees.clear();
+                writable[i]->folds.clear();
+            }
+        });
+        for (PythonUnit* u : writable) dropLinkOnly(*u);
     }
+
+    void setThreads(unsigned threads) override { threads_ = threads; }
 
     std::vector<WrapperInfo> wrappers() const override { return wrappers_; }
     UnsettledTexts unsettledTexts() const override {
@@ -306,19 +333,24 @@ public:
         return {flow_->unsettled().slots, flow_->unsettled().functions};
     }
 
-    // The module index refers to the units' scopes and bindings.
-    bool pointsIntoUnits() const override { return true; }
-
     FileModel translate(Unit& unit) const override {
         auto* u = dynamic_cast<PythonUnit*>(&unit);
         if (!u) return {};
-        return Translator(*u, modules_, flow_.get(), &wrapperFunctions_).run();
+        return Translator(*u, callees_, flow_.get(), &wrapperFunctions_).run();
     }
 
 private:
+    // What only link read: the names that the resolver looked up.
+    static void dropLinkOnly(PythonUnit& u) {
+        u.scopes = {};
+        u.members = {};
+        u.named = {};
+    }
+
     SqlCalls own_;
     const SqlCalls* sqlCalls_ = nullptr;
-    ModuleIndex modules_;
+    unsigned threads_ = 1;
+    CalleeTable callees_;
     std::unique_ptr<values::Flow> flow_;
     std::vector<WrapperInfo> wrappers_;
     std::set<std::int32_t> wrapperFunctions_;

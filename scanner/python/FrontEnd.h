@@ -1,7 +1,8 @@
 // The Python front end: `.py` files in, model statements out (the mapping is
 // written down in docs/program-model.md, "From source: Python"). read parses
-// with one tree-sitter parser per thread; translate resolves names against
-// every unit that link saw.
+// with one tree-sitter parser per thread; link resolves names across every
+// unit and leaves each its answers, so that translate reads its own unit only
+// and the scan frees each unit after its translate.
 #pragma once
 #include "scanner/frontend/FrontEnd.h"
 

@@ -3,8 +3,9 @@
 // unresolved (a name may come from another file, which link joins). No syntax
 // tree survives read. Everything refers to everything else by index into the
 // unit's vectors, so that a deeply nested expression is never a deeply nested
-// C++ object (whose destructor would recurse). Written by read only; read by
-// translate, from any thread, for this and other units.
+// C++ object (whose destructor would recurse). Written by read; link reads
+// every unit and adds its answers to each (Resolved.h), then drops what only
+// link needed, so that translate reads this unit alone.
 #pragma once
 #include "scanner/frontend/FrontEnd.h"
 
@@ -219,6 +220,12 @@ public:
         std::int32_t function;
     };
     std::vector<Guess> guesses;  // sorted by call
+    // Set by link (Resolved.h), in the order in which translate asks: each
+    // call's callee in the front end's CalleeTable, and each folded
+    // argument's text in `folded` (kNoFold: none).
+    std::vector<std::uint32_t> callees;
+    std::vector<Text> folds;
+    std::string folded;
 
     std::string_view str(Text t) const { return std::string_view(pool).substr(t.offset, t.size); }
     // Empty for a Call, an Attribute, a Concat and a Percent.
