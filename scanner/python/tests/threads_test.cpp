@@ -60,5 +60,34 @@ TEST(PythonThreads, SameModelWhateverTheNumberOfThreads) {
     for (unsigned threads : {2u, 4u, 8u}) EXPECT_EQ(dump(run(files, threads)), one) << threads << " threads";
 }
 
+// The scan frees each unit as soon as it is translated: what translate shows
+// of another file (a callee's class, a constant's text) must come from link,
+// not from that file's unit, which may be gone.
+TEST(PythonThreads, EachUnitTranslatesAfterTheOthersAreFreed) {
+    const Files files = {
+        {"app/base.py", "import sqlite3\nSQL = 'SELECT * FROM base'\nclass Base:\n    def open(self):\n"
+                        "        return sqlite3.connect('b')\n"},
+        {"app/user.py", "from .base import Base, SQL\nlog(SQL + ' -- plan')\nBase().open().execute(SQL)\n"}};
+    const auto together = dump(run(files, 1));
+    auto fe = makePythonFrontEnd();
+    std::vector<std::unique_ptr<frontend::Unit>> units;
+    std::vector<frontend::Unit*> raw;
+    for (const auto& [path, text] : files) {
+        units.push_back(fe->read({path, text}));
+        raw.push_back(units.back().get());
+    }
+    fe->link(raw);
+    std::vector<frontend::FileModel> models;
+    for (auto& u : units) {
+        models.push_back(fe->translate(*u));
+        u.reset();
+    }
+    const auto apart = dump(models);
+    EXPECT_EQ(apart, together);
+    EXPECT_NE(std::find(apart.begin(), apart.end(), "call log [(python):] @2 args=(\"SELECT * FROM base -- plan\")"), apart.end());
+    EXPECT_NE(std::find(apart.begin(), apart.end(), "call execute [sqlite3:Connection] @3 target=Base().open() args=(\"SELECT * FROM base\")"),
+              apart.end());
+}
+
 }  // namespace
 }  // namespace scanner::python::testing
