@@ -1,7 +1,7 @@
 // What the Python ORM front end keeps of one file between read and link:
 // the classes (models and their fields, managers, helpers), the Table objects
 // and the call chains, each with the names it starts from still unresolved.
-// Link resolves class names across files; translate turns chains into tables.
+// Link resolves class names across files and turns chains into tables.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -113,7 +113,10 @@ struct FileData {
 };
 
 struct PyUnit : frontend::Unit {
-    FileData data;
+    FileData data;  // link keeps only outOfTime of it
+    // Set by link: the file's statements, and whether finding them failed.
+    std::vector<frontend::Statement> statements;
+    bool failed = false;
 };
 
 // True when the file may hold a model or an ORM call: the cheap test before any parse.
