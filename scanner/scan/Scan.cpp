@@ -227,14 +227,18 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
         files.size(), threads, parsing, [&](std::size_t k) { return weights[order[k]]; }, readFile);
     returnFreedMemory();
 
-    // Link: each front end sees its units of the whole program at once, in file order.
-    for (std::size_t f = 0; f < frontEnds.size(); ++f) {
+    // Link: each front end sees its units of the whole program at once, in
+    // file order. The last front ends first: the ORMs' links drop what they
+    // read before the languages' links, which build the most, begin.
+    for (std::size_t f = frontEnds.size(); f-- > 0;) {
         std::vector<Unit*> units;
         for (FileWork& w : work)
             if (w.units[f]) units.push_back(w.units[f].get());
         frontEnds[f]->setSqlCalls(options.sqlCalls);
         frontEnds[f]->setThreads(threads);
         if (!units.empty()) frontEnds[f]->link(units);
+    }
+    for (std::size_t f = 0; f < frontEnds.size(); ++f) {
         for (frontend::WrapperInfo& wrapper : frontEnds[f]->wrappers()) summary.wrappers.push_back(std::move(wrapper));
         if (const frontend::UnsettledTexts unsettled = frontEnds[f]->unsettledTexts(); !unsettled.empty()) {
             ++summary.unsettledFlows;
