@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What the scan costs and finds, tree by tree, against a floor measured in
 # the same run: tree-sitter's parse of the same files alone on one thread
-# (virodu-parse-floor), the scan (virodu) on one thread and on JOBS threads
+# (virodu-parse-floor; the same parse spread over JOBS threads is shown
+# beside it, as the most that the cores could give), the scan (virodu) on one thread and on JOBS threads
 # (default nproc) and, when given, an earlier build's two. Each is run ROUNDS
 # times in turn (default 3) and the best wall time kept, so that a busy
 # machine slows all of them alike. Prints per tree: source size, wall time
@@ -70,7 +71,9 @@ scans() {
 for tree in "$@"; do
   bytes=$(find "$tree" -type f \( -name '*.java' -o -name '*.py' -o -name '*.go' \) -printf '%s\n' | awk '{ s += $1 } END { print s }')
   read -r fw _ < <(best floor "$floor" "$tree")
-  echo "$tree: $(awk -v b="$bytes" 'BEGIN { printf "%.1f MB", b / 1e6 }') of source; floor $fw s on one thread"
+  read -r pw _ < <(best floorN "$floor" --jobs "$jobs" "$tree")
+  echo "$tree: $(awk -v b="$bytes" 'BEGIN { printf "%.1f MB", b / 1e6 }') of source; floor $fw s on one thread," \
+    "$(awk -v p="$pw" -v f="$fw" 'BEGIN { printf "%.2f s (%.3f x floor)", p, p / f }') on $jobs"
   scans scan "$host" "$tree" "$bytes" "$fw"
   if [[ -n $base ]]; then scans before "$base" "$tree" "$bytes" "$fw"; fi
 done
