@@ -1,5 +1,6 @@
 #include "scanner/scan/ModelBuild.h"
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <stdexcept>
@@ -95,10 +96,50 @@ private:
     std::map<std::pair<std::string, std::string>, std::uint32_t> types_;
 };
 
+// What a file's statements take in the model, so that a file's part is
+// allocated once: grown by doubling, each file's vectors left a trail of
+// freed blocks behind in its worker's arena. Type names are left out, as
+// each is kept once per file.
+struct Room {
+    std::size_t nodes = 0, text = 0, alternatives = 0, types = 0;
+
+    void add(const frontend::Node& n) {
+        ++nodes;
+        text += n.text.size();
+        addTexts(n.alternatives);
+        if (!n.package.empty() || !n.className.empty()) ++types;
+        for (const frontend::Node& c : n.children) add(c);
+        for (const frontend::Node& a : n.arguments) add(a);
+        if (n.target) add(*n.target);
+    }
+    void addTexts(const std::vector<std::string>& values) {
+        alternatives += values.size();
+        for (const std::string& v : values) text += v.size();
+    }
+};
+
+// Room for `more` beside what `v` holds; by doubling when it has some already.
+template <class Vector>
+void makeRoom(Vector& v, std::size_t more) {
+    if (v.capacity() - v.size() < more) v.reserve(std::max(v.size() + more, 2 * v.capacity()));
+}
+
 }  // namespace
 
 void appendFile(ProgramModel& model, std::string_view path, const frontend::FileModel& file) {
     if (file.statements.empty()) return;
+    Room room;
+    room.text = path.size();
+    for (const frontend::Statement& from : file.statements) {
+        room.text += from.sql.size() + from.via.size();
+        room.addTexts(from.alternatives);
+        for (const frontend::Node& n : from.nodes) room.add(n);
+    }
+    makeRoom(model.statements, file.statements.size());
+    makeRoom(model.nodes, room.nodes);
+    makeRoom(model.pool, room.text);
+    makeRoom(model.alternatives, room.alternatives);
+    makeRoom(model.types, room.types);
     Builder builder(model);
     const TextRef name = builder.text(path);  // once per file: every statement shares it
     for (const frontend::Statement& from : file.statements) {

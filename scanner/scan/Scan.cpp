@@ -270,7 +270,12 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
     std::size_t joinedSinceTrim = 0;  // source bytes; the joiner's own
     // Units that a front end's link points into, freed when the scan returns.
     std::vector<std::vector<std::unique_ptr<Unit>>> kept(files.size());
-    auto join = [&](std::size_t i) {
+    // Files joined, freed by a worker that finds another joining: the parts
+    // were made in their workers' arenas, and freeing them on the joiner made
+    // it wait for those arenas' locks (a quarter of the JDK's translate on
+    // 15 threads). Guarded by `lock`.
+    std::vector<FileWork> joinedWork;
+    auto join = [&](std::size_t i) -> FileWork {
         FileWork& w = work[i];
         ++summary.files;
         summary.cutValues += w.cutValues;
@@ -296,8 +301,9 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
         }
         // Moved out, not assigned over: assigning an empty string keeps the
         // room of the one it replaces, and each file's text pool would stay.
-        const FileWork spent = std::move(w);
+        FileWork spent = std::move(w);
         w = FileWork{};
+        return spent;
     };
     forEachIndex(files.size(), threads, [&](std::size_t i) {
         FileWork& w = work[i];
@@ -338,23 +344,31 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
         // go on translating instead of waiting for the copy.
         std::unique_lock<std::mutex> hold(lock);
         done[i] = 1;
-        if (joining) return;  // the joiner will come to it
+        if (joining) {  // the joiner will come to it
+            std::vector<FileWork> chores;
+            chores.swap(joinedWork);
+            hold.unlock();
+            return;
+        }
         joining = true;
         while (joined < files.size() && done[joined]) {
             const std::size_t next = joined;
             hold.unlock();
-            join(next);
+            FileWork spent = join(next);
             joinedSinceTrim += sizes[next];
             if (joinedSinceTrim >= kTrimEverySourceBytes) {
                 trimmer.ask();
                 joinedSinceTrim = 0;
             }
             hold.lock();
+            // Alone, nobody else would free it: it goes at the end of this round.
+            if (threads > 1) joinedWork.push_back(std::move(spent));
             ++joined;
             progress.at(joined, "scanned", summary.statements, true);
         }
         joining = false;
     });
+    std::vector<FileWork>().swap(joinedWork);
     // The last files' units go back before the plug-in runs on the model.
     returnFreedMemory();
 }
