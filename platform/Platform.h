@@ -1,5 +1,6 @@
 // What the operating system and its C runtime give the plug-in: the module's
-// own path, a file existence test, a bounded append and the warning box.
+// own path, a file existence test, a bounded append and the warning box, and
+// to the scanner pages of memory straight from the system.
 // This header and its two implementations (platform_win32.cpp,
 // platform_posix.cpp) are the only code that knows which system it runs on;
 // nothing here keeps state but the module handle, set once at process attach.
@@ -45,5 +46,11 @@ bool appendBounded(char* buffer, std::size_t size, const char* tail);
 // MB_ICONWARNING); returns when the user has closed it. Elsewhere the box is
 // one line on standard error: caption bytes, ": ", text bytes, "\n".
 void warningBox(const char* text, const char* caption);
+
+// `bytes` of fresh zeroed read-write memory of the system's own, page-aligned,
+// outside any allocator's heap; null when the system has none to give.
+void* mapPages(std::size_t bytes);
+// Hands back to the system, at once, what one mapPages(bytes) returned.
+void unmapPages(void* pages, std::size_t bytes);
 
 }  // namespace vork::platform

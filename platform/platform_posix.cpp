@@ -1,8 +1,9 @@
 // POSIX stand-ins for the Win32 calls: dladdr finds the module, access tests
-// existence, and the warning box is a line on standard error.
+// existence, the warning box is a line on standard error and pages are mmap's.
 #include "platform/Platform.h"
 
 #include <dlfcn.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,5 +53,12 @@ void warningBox(const char* text, const char* caption) {
     std::fputs("\n", stderr);
     std::fflush(stderr);
 }
+
+void* mapPages(std::size_t bytes) {
+    void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return pages == MAP_FAILED ? nullptr : pages;
+}
+
+void unmapPages(void* pages, std::size_t bytes) { munmap(pages, bytes); }
 
 }  // namespace vork::platform

@@ -40,4 +40,9 @@ void warningBox(const char* text, const char* caption) {
     MessageBoxA(nullptr, text, caption, MB_ICONWARNING);
 }
 
+void* mapPages(std::size_t bytes) { return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE); }
+
+// MEM_RELEASE takes the whole reservation and wants 0 for its size.
+void unmapPages(void* pages, std::size_t) { VirtualFree(pages, 0, MEM_RELEASE); }
+
 }  // namespace vork::platform

@@ -5,6 +5,7 @@
 #include "scanner/annotations/AnnotationNames.h"
 #include "scanner/annotations/JavaSyntax.h"
 #include "scanner/frontend/ParseBudget.h"
+#include "scanner/frontend/ParseMemory.h"
 #include "scanner/frontend/SyntaxNodes.h"
 
 #include <tree_sitter/api.h>
@@ -33,6 +34,7 @@ public:
     explicit Reader(std::string_view text) : src_(text) {}
 
     JavaFileData read() {
+        const frontend::ParseScope scope;
         TSParser* parser = ts_parser_new();
         ts_parser_set_language(parser, tree_sitter_java());
         TSTree* tree = frontend::parseWithinBudget(parser, src_);

@@ -35,7 +35,7 @@ struct Child {
     TSFieldId field;
 };
 
-// Owns the tree-sitter objects that one thread reuses from file to file.
+// Owns the tree-sitter objects of one file's read, made and deleted inside its ParseScope.
 struct ThreadParser {
     TSParser* parser = ts_parser_new();
     TSQueryCursor* query = ts_query_cursor_new();

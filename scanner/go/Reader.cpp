@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "scanner/frontend/ParseBudget.h"
+#include "scanner/frontend/ParseMemory.h"
 #include "scanner/go/FileReader.h"
 #include "scanner/go/ParsedRanges.h"
 
@@ -19,20 +20,24 @@ std::string folderOf(const std::string& path) {
 }  // namespace
 
 std::unique_ptr<GoUnit> readGo(const frontend::SourceFile& file) {
-    thread_local ThreadParser tp;
     auto unit = std::make_unique<GoUnit>();
     unit->path = file.path;
     unit->dir = folderOf(file.namedAs.empty() ? file.path : file.namedAs);
     const std::vector<TSRange> ranges = parsedRanges(file.text);
-    if (!ranges.empty()) ts_parser_set_included_ranges(tp.parser, ranges.data(), static_cast<std::uint32_t>(ranges.size()));
-    TSTree* tree = frontend::parseWithinBudget(tp.parser, file.text);
-    if (!ranges.empty()) ts_parser_set_included_ranges(tp.parser, nullptr, 0);
-    if (!tree) {
-        unit->outOfTime = true;
-        return unit;
+    goGrammar();  // built before the scope, as its query outlives it
+    {
+        const frontend::ParseScope scope;
+        ThreadParser tp;
+        if (!ranges.empty())
+            ts_parser_set_included_ranges(tp.parser, ranges.data(), static_cast<std::uint32_t>(ranges.size()));
+        TSTree* tree = frontend::parseWithinBudget(tp.parser, file.text);
+        if (!tree) {
+            unit->outOfTime = true;
+            return unit;
+        }
+        GoFileReader(file.text, *unit, tp).file(ts_tree_root_node(tree));
+        ts_tree_delete(tree);
     }
-    GoFileReader(file.text, *unit, tp).file(ts_tree_root_node(tree));
-    ts_tree_delete(tree);
     // Every file's unit waits for link at once, and lives on to the scan's end
     // (pointsIntoUnits): the vectors' growth slack would be paid by the whole
     // program.

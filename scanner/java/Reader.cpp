@@ -1,4 +1,4 @@
-// The read step's entry point: the thread's parser, the parse, and the unit
+// The read step's entry point: the parser, the parse, and the unit
 // trimmed for the wait until link. The walk itself is JavaFileReader's
 // (FileReader.h and the Read*.cpp files, one per part of the language).
 #include "scanner/java/Reader.h"
@@ -6,6 +6,7 @@
 #include <tree_sitter/api.h>
 
 #include "scanner/frontend/ParseBudget.h"
+#include "scanner/frontend/ParseMemory.h"
 #include "scanner/frontend/SyntaxNodes.h"
 #include "scanner/java/FileReader.h"
 #include "scanner/java/Grammar.h"
@@ -15,16 +16,15 @@ namespace scanner::java {
 std::unique_ptr<JavaUnit> readJava(const frontend::SourceFile& file) {
     auto unit = std::make_unique<JavaUnit>();
     unit->path = file.path;
-    // One parser per thread, kept: a fresh one per file regrows its stacks every time.
+    const TSLanguage* language = grammar().language;  // its query outlives every scope
     struct ParserDeleter {
         void operator()(TSParser* p) const { ts_parser_delete(p); }
     };
-    thread_local std::unique_ptr<TSParser, ParserDeleter> kept;
-    if (!kept) {
-        kept.reset(ts_parser_new());
-        ts_parser_set_language(kept.get(), grammar().language);
-    }
-    TSParser* parser = kept.get();
+    // A parser of the file's own: its stacks regrow in the scope's pages.
+    const frontend::ParseScope scope;
+    const std::unique_ptr<TSParser, ParserDeleter> owned(ts_parser_new());
+    ts_parser_set_language(owned.get(), language);
+    TSParser* parser = owned.get();
     TSTree* tree = frontend::parseWithinBudget(parser, file.text);
     unit->outOfTime = tree == nullptr;
     if (tree) {

@@ -28,15 +28,6 @@ using namespace scanner::frontend;
 constexpr std::string_view kCutMessage =
     "a text has more alternatives than the scan follows (32, or 64 KiB); the first that fit are kept";
 
-struct ParserDeleter {
-    void operator()(TSParser* p) const { ts_parser_delete(p); }
-};
-
-TSParser* threadParser() {
-    thread_local std::unique_ptr<TSParser, ParserDeleter> parser(ts_parser_new());
-    return parser.get();
-}
-
 class Translator {
 public:
     Translator(const PythonUnit& u, const CalleeTable& callees, const values::Flow* flow,
@@ -276,7 +267,7 @@ public:
     bool accepts(std::string_view extension) const override { return extension == ".py"; }
     std::size_t parseWeight() const override { return frontend::kPythonParseWeight; }
 
-    std::unique_ptr<Unit> read(const SourceFile& file) const override { return readPython(file, threadParser()); }
+    std::unique_ptr<Unit> read(const SourceFile& file) const override { return readPython(file); }
 
     void setSqlCalls(const SqlCalls* calls) override {
         own_ = calls ? frontend::ownSqlCalls(*calls, kLanguage) : SqlCalls{};

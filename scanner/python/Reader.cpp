@@ -4,6 +4,7 @@
 #include "scanner/python/Reader.h"
 
 #include "scanner/frontend/ParseBudget.h"
+#include "scanner/frontend/ParseMemory.h"
 #include "scanner/python/FileReader.h"
 #include "scanner/python/Grammar.h"
 #include "scanner/python/ShownSource.h"
@@ -35,22 +36,29 @@ void moduleNames(const std::string& path, std::string& module, std::string& pack
     package = cut == std::string::npos ? std::string() : p.substr(0, cut);
 }
 
-std::unique_ptr<PythonUnit> readPython(const frontend::SourceFile& file, TSParser* parser) {
+std::unique_ptr<PythonUnit> readPython(const frontend::SourceFile& file) {
     auto unit = std::make_unique<PythonUnit>();
     unit->path = file.path;
     moduleNames(file.namedAs.empty() ? file.path : file.namedAs, unit->module, unit->package);
-    const Grammar& g = grammar();
-    ts_parser_set_language(parser, g.language);
-    TSTree* tree = frontend::parseWithinBudget(parser, file.text);
-    if (!tree) {
-        unit->outOfTime = true;
-        return unit;
-    }
+    const Grammar& g = grammar();  // built before the scope, as it outlives it
+    struct ParserDeleter {
+        void operator()(TSParser* p) const { ts_parser_delete(p); }
+    };
     {
-        PythonFileReader reader(*unit, file.text);
-        reader.run(ts_tree_root_node(tree));
+        const frontend::ParseScope scope;
+        const std::unique_ptr<TSParser, ParserDeleter> parser(ts_parser_new());
+        ts_parser_set_language(parser.get(), g.language);
+        TSTree* tree = frontend::parseWithinBudget(parser.get(), file.text);
+        if (!tree) {
+            unit->outOfTime = true;
+            return unit;
+        }
+        {
+            PythonFileReader reader(*unit, file.text);
+            reader.run(ts_tree_root_node(tree));
+        }
+        ts_tree_delete(tree);
     }
-    ts_tree_delete(tree);
     keepShownSource(*unit, file.text);
     return unit;
 }

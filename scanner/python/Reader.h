@@ -18,8 +18,6 @@
 
 #include <memory>
 
-struct TSParser;
-
 namespace scanner::python {
 
 constexpr int kMaxNesting = 200;
@@ -28,7 +26,7 @@ constexpr int kMaxNesting = 200;
 // "app.db"), and the package that its relative imports start from.
 void moduleNames(const std::string& path, std::string& module, std::string& package);
 
-// Parses `file` with `parser` (set to the Python grammar here) and reads it.
-std::unique_ptr<PythonUnit> readPython(const frontend::SourceFile& file, TSParser* parser);
+// Parses `file` with a parser of its own and reads it.
+std::unique_ptr<PythonUnit> readPython(const frontend::SourceFile& file);
 
 }  // namespace scanner::python

@@ -8,6 +8,7 @@
 #include <tree_sitter/api.h>
 
 #include "scanner/frontend/ParseBudget.h"
+#include "scanner/frontend/ParseMemory.h"
 #include "scanner/frontend/SyntaxNodes.h"
 #include "scanner/orm/go/GoUnit.h"
 
@@ -67,6 +68,7 @@ public:
     Reader(std::string_view text, GoUnit& unit) : src_(text), unit_(unit) {}
 
     void read() {
+        const frontend::ParseScope scope;
         TSParser* parser = ts_parser_new();
         ts_parser_set_language(parser, tree_sitter_go());
         TSTree* tree = frontend::parseWithinBudget(parser, src_);

@@ -10,6 +10,7 @@
 
 #include "scanner/annotations/JavaSyntax.h"
 #include "scanner/frontend/ParseBudget.h"
+#include "scanner/frontend/ParseMemory.h"
 #include "scanner/frontend/SyntaxNodes.h"
 #include "scanner/orm/java/Operations.h"
 #include "scanner/orm/java/TypeText.h"
@@ -49,6 +50,7 @@ public:
     explicit Reader(std::string_view text) : src_(text) {}
 
     FileFacts read() {
+        const frontend::ParseScope scope;
         TSParser* parser = ts_parser_new();
         ts_parser_set_language(parser, tree_sitter_java());
         TSTree* tree = frontend::parseWithinBudget(parser, src_);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "scanner/frontend/ParseBudget.h"
+#include "scanner/frontend/ParseMemory.h"
 #include "scanner/orm/python/Syntax.h"
 #include "scanner/orm/python/Unit.h"
 
@@ -624,17 +625,15 @@ FileData readFile(const frontend::SourceFile& file) {
     data.path = file.path;
     if (!mayUseOrm(file.text)) return data;
     data.django = file.text.find("django") != std::string::npos;
-    // One parser per thread: read runs on many.
-    thread_local std::unique_ptr<TSParser, ParserDeleter> parser = [] {
-        std::unique_ptr<TSParser, ParserDeleter> p(ts_parser_new());
-        ts_parser_set_language(p.get(), tree_sitter_python());
-        return p;
-    }();
-    std::unique_ptr<TSTree, TreeDeleter> tree(frontend::parseWithinBudget(parser.get(), file.text));
-    data.outOfTime = !tree;
-    if (!tree) return data;
-    Reader(file.text, data).module(ts_tree_root_node(tree.get()));
-    tree.reset();
+    {
+        const frontend::ParseScope scope;
+        const std::unique_ptr<TSParser, ParserDeleter> parser(ts_parser_new());
+        ts_parser_set_language(parser.get(), tree_sitter_python());
+        const std::unique_ptr<TSTree, TreeDeleter> tree(frontend::parseWithinBudget(parser.get(), file.text));
+        data.outOfTime = !tree;
+        if (!tree) return data;
+        Reader(file.text, data).module(ts_tree_root_node(tree.get()));
+    }
     fit(data);
     return data;
 }

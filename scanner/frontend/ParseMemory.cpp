@@ -1,0 +1,249 @@
+#include "scanner/frontend/ParseMemory.h"
+
+#include <tree_sitter/api.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory_resource>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace scanner::frontend {
+namespace {
+
+// Pages a thread keeps mapped from one scope to the next: most files' parses
+// fit, and without them every file faulted in fresh pages of its own.
+constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
+// Larger blocks (the parser's stacks and arrays, which grow by doubling) are
+// cut from the pages directly and come back only with the scope.
+constexpr std::size_t kLargestPooledBlock = 4096;
+// Each block starts with its size, as tree-sitter's free and realloc give
+// none; as large as malloc's alignment, so that the block keeps it.
+constexpr std::size_t kHeaderBytes = alignof(std::max_align_t);
+
+[[noreturn]] void outOfMemory(std::size_t bytes) {
+    // As tree-sitter's own allocator does: it has no way to go on without.
+    std::fprintf(stderr, "virodu: tree-sitter failed to allocate %zu bytes\n", bytes);
+    std::abort();
+}
+
+std::atomic<std::size_t> outlived{0};
+
+// Whole mappings of the system's, each remembered, so that a block's origin
+// is told by its address alone.
+class PageResource : public std::pmr::memory_resource {
+public:
+    ~PageResource() override {
+        for (const Mapping& m : maps_) vork::platform::unmapPages(m.begin, m.bytes);
+    }
+
+    bool owns(const void* p) const {
+        const auto at = reinterpret_cast<std::uintptr_t>(p);
+        for (const Mapping& m : maps_) {
+            const auto begin = reinterpret_cast<std::uintptr_t>(m.begin);
+            if (at >= begin && at - begin < m.bytes) return true;
+        }
+        return false;
+    }
+
+    std::size_t mappedBytes() const {
+        std::size_t sum = 0;
+        for (const Mapping& m : maps_) sum += m.bytes;
+        return sum;
+    }
+
+private:
+    struct Mapping {
+        void* begin;
+        std::size_t bytes;
+    };
+
+    // Pages are aligned beyond anything a resource above asks for.
+    void* do_allocate(std::size_t bytes, std::size_t) override {
+        void* pages = vork::platform::mapPages(bytes);
+        if (pages == nullptr) outOfMemory(bytes);
+        maps_.push_back(Mapping{pages, bytes});
+        return pages;
+    }
+
+    void do_deallocate(void* p, std::size_t bytes, std::size_t) override {
+        for (std::size_t i = 0; i < maps_.size(); ++i) {
+            if (maps_[i].begin != p) continue;
+            maps_[i] = maps_.back();
+            maps_.pop_back();
+            break;
+        }
+        vork::platform::unmapPages(p, bytes);
+    }
+
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+    std::vector<Mapping> maps_;  // few: the kept pages, then chunks that grow by half each time
+};
+
+std::pmr::pool_options poolOptions() {
+    std::pmr::pool_options options;
+    options.largest_required_pool_block = kLargestPooledBlock;
+    return options;
+}
+
+// One thread's: small blocks pooled by size for reuse within the scope, over
+// an arena of pages that is given back whole.
+class ParsePool {
+public:
+    // Members go in reverse: the pools into the arena, the arena's chunks,
+    // then the kept pages with the PageResource.
+    ParsePool()
+        : kept_(pages_.allocate(kKeptBytes)), arena_(kept_, kKeptBytes, &pages_), blocks_(poolOptions(), &arena_) {}
+    ParsePool(const ParsePool&) = delete;
+    ParsePool& operator=(const ParsePool&) = delete;
+
+    bool open() const { return depth_ > 0; }
+    bool idle() const { return depth_ == 0 && live_ == 0; }
+    bool owns(const void* p) const { return pages_.owns(p); }
+    ParsePoolState state() const { return ParsePoolState{pages_.mappedBytes(), live_, scopes_}; }
+
+    void enter() {
+        ++depth_;
+        ++scopes_;
+    }
+    void leave() {
+        if (--depth_ > 0) return;
+        if (live_ == 0) {
+            release();
+        } else {
+            outlived.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+
+    void* allocate(std::size_t bytes) {
+        // Multiples of the header's size only, so that every pool's blocks keep its alignment.
+        const std::size_t whole = kHeaderBytes + (bytes + kHeaderBytes - 1) / kHeaderBytes * kHeaderBytes;
+        if (whole < bytes) outOfMemory(bytes);
+        auto* raw = static_cast<unsigned char*>(blocks_.allocate(whole, kHeaderBytes));
+        std::memcpy(raw, &whole, sizeof whole);
+        ++live_;
+        return raw + kHeaderBytes;
+    }
+
+    void deallocate(void* p) {
+        unsigned char* raw = static_cast<unsigned char*>(p) - kHeaderBytes;
+        blocks_.deallocate(raw, wholeBytes(raw), kHeaderBytes);
+        // The last block of a scope that closed without it takes the pool back with it.
+        if (--live_ == 0 && depth_ == 0) release();
+    }
+
+    void* reallocate(void* p, std::size_t bytes) {
+        const std::size_t had = wholeBytes(static_cast<unsigned char*>(p) - kHeaderBytes) - kHeaderBytes;
+        if (bytes <= had) return p;
+        void* moved = allocate(bytes);
+        std::memcpy(moved, p, had);
+        deallocate(p);
+        return moved;
+    }
+
+private:
+    static std::size_t wholeBytes(const unsigned char* raw) {
+        std::size_t whole = 0;
+        std::memcpy(&whole, raw, sizeof whole);
+        return whole;
+    }
+
+    // The pools' own chunks first, as they live in the arena.
+    void release() {
+        blocks_.release();
+        arena_.release();
+    }
+
+    PageResource pages_;
+    void* kept_;
+    std::pmr::monotonic_buffer_resource arena_;
+    std::pmr::unsynchronized_pool_resource blocks_;
+    int depth_ = 0;
+    std::size_t live_ = 0;
+    std::size_t scopes_ = 0;
+};
+
+// Trivially destructible, so that tree-sitter's frees in the destructors of
+// other thread-locals still find it, or find it gone.
+thread_local ParsePool* threadPool = nullptr;
+
+// The thread's pool, made at its first scope. One that a block still uses
+// when the thread ends is left to the process, as freeing it would free the
+// block.
+ParsePool& poolOfThread() {
+    struct Owner {
+        ~Owner() {
+            if (threadPool == nullptr || !threadPool->idle()) return;
+            delete threadPool;
+            threadPool = nullptr;
+        }
+    };
+    thread_local Owner owner;
+    if (threadPool == nullptr) threadPool = new ParsePool();
+    return *threadPool;
+}
+
+void* parseMalloc(std::size_t bytes) {
+    ParsePool* pool = threadPool;
+    if (pool != nullptr && pool->open()) return pool->allocate(bytes);
+    void* p = std::malloc(bytes);
+    if (p == nullptr && bytes != 0) outOfMemory(bytes);
+    return p;
+}
+
+void* parseCalloc(std::size_t count, std::size_t size) {
+    ParsePool* pool = threadPool;
+    if (pool != nullptr && pool->open()) {
+        if (size != 0 && count > SIZE_MAX / size) outOfMemory(SIZE_MAX);
+        void* p = pool->allocate(count * size);
+        std::memset(p, 0, count * size);
+        return p;
+    }
+    void* p = std::calloc(count, size);
+    if (p == nullptr && count != 0 && size != 0) outOfMemory(count * size);
+    return p;
+}
+
+// A block keeps its origin: one of malloc's grows with realloc even inside a scope.
+void* parseRealloc(void* p, std::size_t bytes) {
+    if (p == nullptr) return parseMalloc(bytes);
+    ParsePool* pool = threadPool;
+    if (pool != nullptr && pool->owns(p)) return pool->reallocate(p, bytes);
+    void* moved = std::realloc(p, bytes);
+    if (moved == nullptr && bytes != 0) outOfMemory(bytes);
+    return moved;
+}
+
+void parseFree(void* p) {
+    if (p == nullptr) return;
+    ParsePool* pool = threadPool;
+    if (pool != nullptr && pool->owns(p)) {
+        pool->deallocate(p);
+    } else {
+        std::free(p);
+    }
+}
+
+// Before main, while one thread runs. What tree-sitter allocated before is
+// malloc's, and freed as such.
+[[maybe_unused]] const bool installed = [] {
+    ts_set_allocator(parseMalloc, parseCalloc, parseRealloc, parseFree);
+    return true;
+}();
+
+}  // namespace
+
+ParseScope::ParseScope() { poolOfThread().enter(); }
+
+ParseScope::~ParseScope() { threadPool->leave(); }
+
+ParsePoolState threadParsePool() { return threadPool == nullptr ? ParsePoolState{} : threadPool->state(); }
+
+std::size_t outlivedParseScopes() { return outlived.load(std::memory_order_relaxed); }
+
+}  // namespace scanner::frontend

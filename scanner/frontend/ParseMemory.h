@@ -1,0 +1,45 @@
+// Where tree-sitter's memory comes from while a file is parsed. A parse tree
+// takes tens of times the bytes of its file and lives only while the file is
+// read; from malloc, its freed pages stayed in the thread's own arena, pinned
+// there by the units allocated among them and reused by no other thread, so
+// that N threads held N arenas of spent trees. Inside a ParseScope, every
+// tree-sitter allocation of the thread comes from the thread's own pool of
+// pages mapped from the system, and the pool goes back whole when the scope
+// closes; outside one, tree-sitter allocates with malloc (the queries built
+// once, the SQL of the run). A block is freed by its origin, which its
+// address tells, wherever it is freed on the thread that made it.
+//
+// Whoever parses opens the scope before making the parser and lets the tree,
+// every cursor and the parser go before it closes: declare the scope first.
+// Nothing of tree-sitter's made inside a scope may pass to another thread,
+// nor outlive it (a query or parser kept for the next file). A block that
+// does outlive its scope stays valid: the pool, with all its pages, waits
+// until the last such block is freed, and outlivedParseScopes counts it.
+//
+// Linking this file sets tree-sitter's allocator for the whole process.
+#pragma once
+#include <cstddef>
+
+namespace scanner::frontend {
+
+// Nests: the pool goes back when the outermost scope of the thread closes.
+class ParseScope {
+public:
+    ParseScope();
+    ~ParseScope();
+    ParseScope(const ParseScope&) = delete;
+    ParseScope& operator=(const ParseScope&) = delete;
+};
+
+// What the calling thread's pool holds now.
+struct ParsePoolState {
+    std::size_t mappedBytes = 0;  // pages taken from the system, the ones kept between scopes included
+    std::size_t liveBlocks = 0;   // tree-sitter's allocations from the pool not yet freed
+    std::size_t scopes = 0;       // opened on the thread so far, nested ones included
+};
+ParsePoolState threadParsePool();
+
+// The scopes, over the whole process, that closed with blocks of theirs alive.
+std::size_t outlivedParseScopes();
+
+}  // namespace scanner::frontend
