@@ -18,11 +18,8 @@ namespace {
 // Pages a thread keeps mapped from one scope to the next: most files' parses
 // fit, and without them every file faulted in fresh pages of its own.
 constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
-// Larger blocks (the parser's stacks and arrays, which grow by doubling) are
-// cut from the pages directly and come back only with the scope.
-constexpr std::size_t kLargestPooledBlock = 4096;
-// Each block starts with its size, as tree-sitter's free and realloc give
-// none; as large as malloc's alignment, so that the block keeps it.
+// Each block starts with its size, which realloc copies and tree-sitter's
+// calls do not give; as large as malloc's alignment, so that the block keeps it.
 constexpr std::size_t kHeaderBytes = alignof(std::max_align_t);
 
 [[noreturn]] void outOfMemory(std::size_t bytes) {
@@ -85,20 +82,17 @@ private:
     std::vector<Mapping> maps_;  // few: the kept pages, then chunks that grow by half each time
 };
 
-std::pmr::pool_options poolOptions() {
-    std::pmr::pool_options options;
-    options.largest_required_pool_block = kLargestPooledBlock;
-    return options;
-}
-
-// One thread's: small blocks pooled by size for reuse within the scope, over
-// an arena of pages that is given back whole.
+// One thread's: an arena of pages, cut in order and given back whole. A
+// block freed inside a scope is only counted, its room coming back with the
+// scope's: a parse frees next to nothing, as tree-sitter reuses its subtrees
+// itself (over calibre's gui2 and Go's github.com, the blocks alive at a
+// parse's peak were within a thousandth of its finished tree's), and a pool
+// of blocks by size (std::pmr::unsynchronized_pool_resource) made the scan of
+// Go's sources on one thread a fifth slower than malloc.
 class ParsePool {
 public:
-    // Members go in reverse: the pools into the arena, the arena's chunks,
-    // then the kept pages with the PageResource.
-    ParsePool()
-        : kept_(pages_.allocate(kKeptBytes)), arena_(kept_, kKeptBytes, &pages_), blocks_(poolOptions(), &arena_) {}
+    // Members go in reverse: the arena's chunks, then the kept pages with the PageResource.
+    ParsePool() : kept_(pages_.allocate(kKeptBytes)), arena_(kept_, kKeptBytes, &pages_) {}
     ParsePool(const ParsePool&) = delete;
     ParsePool& operator=(const ParsePool&) = delete;
 
@@ -121,18 +115,15 @@ public:
     }
 
     void* allocate(std::size_t bytes) {
-        // Multiples of the header's size only, so that every pool's blocks keep its alignment.
-        const std::size_t whole = kHeaderBytes + (bytes + kHeaderBytes - 1) / kHeaderBytes * kHeaderBytes;
+        const std::size_t whole = kHeaderBytes + bytes;
         if (whole < bytes) outOfMemory(bytes);
-        auto* raw = static_cast<unsigned char*>(blocks_.allocate(whole, kHeaderBytes));
+        auto* raw = static_cast<unsigned char*>(arena_.allocate(whole, kHeaderBytes));
         std::memcpy(raw, &whole, sizeof whole);
         ++live_;
         return raw + kHeaderBytes;
     }
 
-    void deallocate(void* p) {
-        unsigned char* raw = static_cast<unsigned char*>(p) - kHeaderBytes;
-        blocks_.deallocate(raw, wholeBytes(raw), kHeaderBytes);
+    void deallocate() {
         // The last block of a scope that closed without it takes the pool back with it.
         if (--live_ == 0 && depth_ == 0) release();
     }
@@ -142,7 +133,7 @@ public:
         if (bytes <= had) return p;
         void* moved = allocate(bytes);
         std::memcpy(moved, p, had);
-        deallocate(p);
+        deallocate();
         return moved;
     }
 
@@ -153,16 +144,11 @@ private:
         return whole;
     }
 
-    // The pools' own chunks first, as they live in the arena.
-    void release() {
-        blocks_.release();
-        arena_.release();
-    }
+    void release() { arena_.release(); }
 
     PageResource pages_;
     void* kept_;
     std::pmr::monotonic_buffer_resource arena_;
-    std::pmr::unsynchronized_pool_resource blocks_;
     int depth_ = 0;
     std::size_t live_ = 0;
     std::size_t scopes_ = 0;
@@ -223,7 +209,7 @@ void parseFree(void* p) {
     if (p == nullptr) return;
     ParsePool* pool = threadPool;
     if (pool != nullptr && pool->owns(p)) {
-        pool->deallocate(p);
+        pool->deallocate();
     } else {
         std::free(p);
     }
