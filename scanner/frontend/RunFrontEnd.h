@@ -1,5 +1,6 @@
 // Runs one front end over files already in memory the way the scan does
-// (read each, link all, translate each), on one thread: for the front ends'
+// (read each, link all, translate each and free its unit unless the front
+// end points into units), on one thread: for the front ends'
 // tests, which check what a snippet gives without a folder to walk.
 #pragma once
 #include <cstddef>
@@ -21,7 +22,10 @@ inline std::vector<FileModel> runFrontEnd(FrontEnd& frontEnd, const std::vector<
     }
     frontEnd.link(raw);
     std::vector<FileModel> models;
-    for (auto& unit : units) models.push_back(frontEnd.translate(*unit));
+    for (auto& unit : units) {
+        models.push_back(frontEnd.translate(*unit));
+        if (!frontEnd.pointsIntoUnits()) unit.reset();
+    }
     return models;
 }
 
@@ -44,7 +48,10 @@ inline std::vector<FileModel> runFrontEndOnThreads(FrontEnd& frontEnd, const std
     frontEnd.setThreads(static_cast<unsigned>(threads));
     frontEnd.link(raw);
     std::vector<FileModel> models(files.size());
-    each([&](std::size_t i) { models[i] = frontEnd.translate(*units[i]); });
+    each([&](std::size_t i) {
+        models[i] = frontEnd.translate(*units[i]);
+        if (!frontEnd.pointsIntoUnits()) units[i].reset();
+    });
     return models;
 }
 

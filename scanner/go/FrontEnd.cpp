@@ -1,6 +1,7 @@
 #include "scanner/go/FrontEnd.h"
 
 #include "scanner/frontend/Unresolved.h"
+#include "scanner/go/Declarations.h"
 #include "scanner/go/Lower.h"
 #include "scanner/go/Packages.h"
 #include "scanner/go/Reader.h"
@@ -22,10 +23,14 @@ public:
         for (fe::Unit* u : units)
             if (auto* g = dynamic_cast<GoUnit*>(u)) go.push_back(g);
         linkPackages(go, packages_);
-        if (!calls_) return;
-        lowerProgram(go, *calls_, flow_);
-        flow_.solve();
-        solved_ = true;
+        if (calls_) {
+            lowerProgram(go, *calls_, flow_);
+            flow_.solve();
+            solved_ = true;
+        }
+        // From here on each file's translate reads only its own unit and the
+        // others' declarations, so that each unit goes after its translate.
+        linkDeclarations(go, declarations_, packages_);
     }
     void setSqlCalls(const fe::SqlCalls* calls) override {
         own_ = calls ? fe::ownSqlCalls(*calls, kLanguage) : fe::SqlCalls{};
@@ -42,8 +47,6 @@ public:
             out.push_back({w.name, w.parameter, w.reaches, w.site.file, w.site.line});
         return out;
     }
-    // Packages refer to the declarations of their files' units.
-    bool pointsIntoUnits() const override { return true; }
     fe::FileModel translate(fe::Unit& unit) const override {
         auto* g = dynamic_cast<GoUnit*>(&unit);
         if (!g) return {};
@@ -51,7 +54,8 @@ public:
     }
 
 private:
-    Packages packages_;
+    Packages packages_;  // of declarations_ once link is done
+    std::vector<std::unique_ptr<GoUnit>> declarations_;
     fe::SqlCalls own_;
     const fe::SqlCalls* calls_ = nullptr;
     values::Flow flow_;

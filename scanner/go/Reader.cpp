@@ -38,9 +38,8 @@ std::unique_ptr<GoUnit> readGo(const frontend::SourceFile& file) {
         GoFileReader(file.text, *unit, tp).file(ts_tree_root_node(tree));
         ts_tree_delete(tree);
     }
-    // Every file's unit waits for link at once, and lives on to the scan's end
-    // (pointsIntoUnits): the vectors' growth slack would be paid by the whole
-    // program.
+    // Every file's unit waits for link at once, and lives on until its own
+    // translate: the vectors' growth slack would be paid by the whole program.
     unit->pool.shrink_to_fit();
     unit->exprs.shrink_to_fit();
     unit->exprTypes.shrink_to_fit();

@@ -13,10 +13,6 @@ namespace {
 
 namespace fe = scanner::frontend;
 
-// Chains of names through declarations stop here: deep enough for real code,
-// and a cycle (const a = b; const b = a) ends.
-constexpr int kMaxChain = 32;
-
 constexpr std::string_view kBuiltinTypes[] = {
     "any", "bool", "byte", "comparable", "complex64", "complex128", "error", "float32", "float64", "int", "int8",
     "int16", "int32", "int64", "rune", "string", "uint", "uint8", "uint16", "uint32", "uint64", "uintptr"};

@@ -15,6 +15,10 @@
 
 namespace scanner::go {
 
+// Chains of names through declarations stop here: deep enough for real code,
+// and a cycle (const a = b; const b = a) ends.
+constexpr int kMaxChain = 32;
+
 struct ResolvedType {
     const Package* scanned = nullptr;  // the scanned package that declares it; null for a library type
     std::string_view package;          // import path, or the scanned package's key

@@ -241,6 +241,40 @@ TEST(GoFrontEnd, ImportsOfScannedPackages) {
     EXPECT_EQ(show(again.nodes[0]), "call Open [github.com/acme/shop/internal/store] @6:26 args=()");
 }
 
+// Once link is done a file is translated after the others are freed (as the
+// scan frees each after its own translate): what it resolves through another
+// file's package-level values, their types and their folds, still holds, and
+// a long sum of strings folds as far as the resolver goes and no farther.
+TEST(GoFrontEnd, OtherFilesAreReadOnlyThroughTheirDeclarations) {
+    auto sum = [](int terms) {
+        std::string s = "\"x\"";
+        for (int i = 1; i < terms; ++i) s += " + \"x\"";
+        return s;
+    };
+    const std::string chain = "const k20 = " + sum(20) + "\nconst k40 = " + sum(40) + "\n";
+    Scan r = scan({
+        {"p/decl.go", "package p\nimport (\"database/sql\"; \"fmt\"; s2 \"github.com/acme/shop/store\")\n"
+                      "const cols = \"id, \" + \"name\"\nconst tbl = \"users\"\n"
+                      "var q = fmt.Sprintf(\"SELECT %s FROM %s WHERE n = %d\", cols, tbl, 7)\n"
+                      "type Store struct { db *sql.DB }\nfunc open() *Store { return nil }\n"
+                      "var st = open()\nvar ptr = &Store{db: nil}\nvar dbs = []*sql.DB{nil, nil}\nvar one = dbs[0]\n"
+                      "var ext = (*s2.Repo)(nil)\nvar tx = ext.Tx()\n"},
+        {"p/chain.go", "package p\n" + chain},
+        {"store/repo.go", "package store\nimport \"database/sql\"\ntype Repo struct{}\n"
+                          "func (r *Repo) Tx() *sql.Tx { return nil }\n"},
+        {"p/use.go", "package p\nfunc g() {\n  st.db.Query(q)\n  ptr.db.Exec(tbl)\n  one.Ping()\n"
+                     "  dbs[1].Query(cols)\n  tx.Exec(k20, k40)\n}\n"},
+    });
+    std::vector<std::string> want = {
+        "2@3 | call Query [database/sql.DB] @3:9 target=st.db args=(\"SELECT id, name FROM users WHERE n = 7\")",
+        "2@4 | call Exec [database/sql.DB] @4:10 target=ptr.db args=(\"users\")",
+        "2@5 | call Ping [database/sql.DB] @5:7 target=one args=()",
+        "2@6 | call Query [database/sql.DB] @6:10 target=dbs[1] args=(\"id, name\")",
+        "2@7 | call Exec [database/sql.Tx] @7:6 target=tx args=(\"" + std::string(20, 'x') + "\", \"?" + std::string(31, 'x') + "\")",
+    };
+    EXPECT_EQ(r.lines, want);
+}
+
 // sqlc's generated code calls through an interface of its own: one whose
 // methods are all methods of *sql.DB (or pgx's Conn) stands for it.
 TEST(GoFrontEnd, InterfacesThatStandForALibraryType) {

@@ -1,0 +1,182 @@
+#include "scanner/go/Declarations.h"
+
+#include <cstdint>
+#include <deque>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "scanner/go/Resolve.h"
+
+namespace scanner::go {
+namespace {
+
+// Each step of a resolution goes one deeper and at most two expressions
+// further (a call's callee's operand), and looks at most three ahead of
+// where it stands (the type of a conversion (*pkg.T)(x)): nothing farther
+// than this from an initialiser is ever read.
+constexpr std::uint32_t kKeptDistance = 2 * kMaxChain + 4;
+
+class Copier {
+public:
+    Copier(const GoUnit& from, GoUnit& to) : from_(from), to_(to), exprIds_(from.exprs.size(), kNone) {}
+
+    void copy() {
+        to_.dir = from_.dir;
+        to_.path = from_.path;
+        to_.packageName = span(from_.packageName);
+        to_.imports.reserve(from_.imports.size());
+        for (const Import& i : from_.imports) to_.imports.push_back({span(i.alias), span(i.path)});
+        to_.types.reserve(from_.types.size());
+        for (const TypeDecl& t : from_.types) to_.types.push_back(type(t));
+        to_.functions.reserve(from_.functions.size());
+        for (const Function& f : from_.functions) {
+            Function c;
+            c.receiver = span(f.receiver);
+            c.name = span(f.name);
+            c.results.reserve(f.results.size());
+            for (const TypeRef& r : f.results) c.results.push_back(typeRef(r));
+            c.inInterface = f.inInterface;
+            to_.functions.push_back(std::move(c));
+        }
+        to_.assignedGlobals.reserve(from_.assignedGlobals.size());
+        for (Span s : from_.assignedGlobals) to_.assignedGlobals.push_back(span(s));
+        // Numbered first, breadth first, so that each expression is kept by
+        // its shortest way from an initialiser; copied after, in that order.
+        to_.globals.reserve(from_.globals.size());
+        for (const Value& v : from_.globals) to_.globals.push_back(value(v, 0));
+        while (!order_.empty()) {
+            auto [old, distance] = order_.front();
+            order_.pop_front();
+            to_.exprs.push_back(expr(from_.exprs[old], distance));
+        }
+        shrink();
+    }
+
+private:
+    Span span(Span s) {
+        if (s.empty()) return {};
+        auto [it, added] = spans_.try_emplace(from_.text(s));
+        if (added) it->second = to_.keep(it->first);
+        return it->second;
+    }
+    TypeRef typeRef(const TypeRef& t) { return {span(t.qualifier), span(t.name), t.elements}; }
+    TypeDecl type(const TypeDecl& t) {
+        TypeDecl c;
+        c.name = span(t.name);
+        c.aliasOf = typeRef(t.aliasOf);
+        c.fields.reserve(t.fields.size());
+        for (const Field& f : t.fields) c.fields.push_back({span(f.name), typeRef(f.type), f.embedded});
+        c.isInterface = t.isInterface;
+        c.methods.reserve(t.methods.size());
+        for (Span m : t.methods) c.methods.push_back(span(m));
+        return c;
+    }
+    Value value(const Value& v, std::uint32_t distance) {
+        Value c = v;
+        c.name = span(v.name);
+        c.type = typeRef(v.type);
+        c.init = number(v.init, distance);
+        return c;
+    }
+    // The copy's number of expression `old`, reached `distance` steps from an
+    // initialiser; kNone when it is out of reach.
+    Id number(Id old, std::uint32_t distance) {
+        if (old == kNone || old >= from_.exprs.size() || distance > kKeptDistance) return kNone;
+        Id& id = exprIds_[old];
+        if (id == kNone) {
+            id = static_cast<Id>(numbered_++);
+            order_.emplace_back(old, distance);
+        }
+        return id;
+    }
+    std::int32_t local(std::int32_t old, std::uint32_t distance) {
+        auto [it, added] = localIds_.try_emplace(old, static_cast<std::int32_t>(to_.locals.size()));
+        if (added) to_.locals.push_back(value(from_.locals[static_cast<std::size_t>(old)], distance));
+        return it->second;
+    }
+    // What the resolver reads of an expression: its kind and names; the
+    // operand of the kinds it follows one through; a concatenation's right
+    // side; the arguments of what may be a call of fmt.Sprintf, the one call
+    // it folds, with their literals' source; a name's local; a composite's
+    // or an assertion's type.
+    Expr expr(const Expr& x, std::uint32_t distance) {
+        Expr c;
+        c.kind = x.kind;
+        c.variadic = x.variadic;
+        c.name = span(x.name);
+        if (x.kind == ExprKind::Literal) c.text = span(x.text);
+        if (followsOperand(x.kind)) c.operand = number(x.operand, distance + 1);
+        if (x.kind == ExprKind::Concat) c.right = number(x.right, distance + 1);
+        if (x.kind == ExprKind::Call && maySprintf(x) && distance + 1 <= kKeptDistance) {
+            c.first = static_cast<Id>(to_.lists.size());
+            c.count = x.count;
+            for (std::uint32_t i = 0; i < x.count; ++i) to_.lists.push_back(0);
+            for (std::uint32_t i = 0; i < x.count; ++i)
+                to_.lists[c.first + i] = number(from_.lists[x.first + i], distance + 1);
+        }
+        if (x.kind == ExprKind::Name && x.local() >= 0) c.setLocal(local(x.local(), distance + 1));
+        if ((x.kind == ExprKind::Composite || x.kind == ExprKind::Assert) && x.extra != kNone)
+            c.extra = to_.keepType(typeRef(from_.exprTypes[x.extra]));
+        return c;
+    }
+    static bool followsOperand(ExprKind k) {
+        return k == ExprKind::Selector || k == ExprKind::Index || k == ExprKind::Call || k == ExprKind::Indirect ||
+               k == ExprKind::Concat;
+    }
+    bool maySprintf(const Expr& call) const {
+        if (call.operand == kNone || call.operand >= from_.exprs.size()) return false;
+        const Expr& callee = from_.exprs[call.operand];
+        return callee.kind == ExprKind::Selector && from_.text(callee.name) == "Sprintf";
+    }
+    void shrink() {
+        to_.pool.shrink_to_fit();
+        to_.exprs.shrink_to_fit();
+        to_.exprTypes.shrink_to_fit();
+        to_.lists.shrink_to_fit();
+        to_.locals.shrink_to_fit();
+    }
+
+    const GoUnit& from_;
+    GoUnit& to_;
+    std::vector<Id> exprIds_;
+    std::size_t numbered_ = 0;
+    std::deque<std::pair<Id, std::uint32_t>> order_;
+    std::unordered_map<std::int32_t, std::int32_t> localIds_;
+    // One copy of each text; keyed by the original's, which outlives the copying.
+    std::unordered_map<std::string_view, Span> spans_;
+};
+
+}  // namespace
+
+std::unique_ptr<GoUnit> declarationsOf(const GoUnit& unit) {
+    auto copy = std::make_unique<GoUnit>();
+    Copier(unit, *copy).copy();
+    return copy;
+}
+
+void linkDeclarations(const std::vector<GoUnit*>& units, std::vector<std::unique_ptr<GoUnit>>& declarations,
+                      Packages& packages) {
+    declarations.clear();
+    declarations.reserve(units.size());
+    std::vector<GoUnit*> copies;
+    copies.reserve(units.size());
+    for (const GoUnit* u : units) {
+        declarations.push_back(declarationsOf(*u));
+        copies.push_back(declarations.back().get());
+    }
+    // The same files in the same order give the same packages and keys.
+    linkPackages(copies, packages);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        units[i]->package = copies[i]->package;
+        units[i]->importPackages = copies[i]->importPackages;
+        // Read from the copy from now on; swapped out, as clear() keeps the room.
+        std::vector<Value>().swap(units[i]->globals);
+        std::vector<TypeDecl>().swap(units[i]->types);
+        std::vector<Function>().swap(units[i]->functions);
+        std::vector<Span>().swap(units[i]->assignedGlobals);
+        std::vector<Assignment>().swap(units[i]->assignments);
+    }
+}
+
+}  // namespace scanner::go
