@@ -15,7 +15,6 @@
 #include "scanner/scan/ByteBudget.h"
 #include "scanner/scan/ModelBuild.h"
 #include "scanner/scan/SourceRead.h"
-#include "scanner/scan/Trimmer.h"
 #include "scanner/scan/Walk.h"
 
 namespace scanner::scan {
@@ -42,6 +41,15 @@ constexpr std::size_t kTrimEverySourceBytes = std::size_t{2} << 20;
 constexpr std::size_t kParsedBytesAtOnce = std::size_t{4} << 20;
 constexpr std::size_t kLargestFilesAtOnce = 3;
 constexpr std::size_t kTrimAfterFileBytes = std::size_t{256} << 10;
+// On several threads translate runs in this many waves, each of half the
+// source left (the last of the rest), and between two, while the workers
+// wait, the pages of the units freed go back to the system: a trim beside
+// fourteen busy workers took 50 to 90 ms and slowed them all (each page
+// handed back flushes the TLB of every core that runs one of them), where
+// alone it takes 15. The later waves, when the model is largest, leave the
+// least behind (the JDK on 15 threads: translate 0.20 -> 0.16 s, its peak
+// 138 MB, 143 with waves of equal source).
+constexpr std::size_t kTranslateWaves = 4;
 // Generous bounds of the model's size per byte of source (the JDK's sources
 // give a node per 105 bytes, a statement per 200 and a byte of text per 5).
 constexpr std::size_t kSourceBytesPerNode = 32;
@@ -266,7 +274,6 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
     std::vector<char> done(files.size(), 0);  // guarded by `lock`, as are `joined` and `joining`
     std::size_t joined = 0;
     bool joining = false;
-    Trimmer trimmer(threads > 1, returnFreedMemory);
     std::size_t joinedSinceTrim = 0;  // source bytes; the joiner's own
     // Units that a front end's link points into, freed when the scan returns.
     std::vector<std::vector<std::unique_ptr<Unit>>> kept(files.size());
@@ -305,7 +312,7 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
         w = FileWork{};
         return spent;
     };
-    forEachIndex(files.size(), threads, [&](std::size_t i) {
+    auto translateFile = [&](std::size_t i) {
         FileWork& w = work[i];
         FileModel merged;
         for (std::size_t f = 0; f < frontEnds.size(); ++f) {
@@ -356,8 +363,8 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
             hold.unlock();
             FileWork spent = join(next);
             joinedSinceTrim += sizes[next];
-            if (joinedSinceTrim >= kTrimEverySourceBytes) {
-                trimmer.ask();
+            if (threads == 1 && joinedSinceTrim >= kTrimEverySourceBytes) {
+                returnFreedMemory();
                 joinedSinceTrim = 0;
             }
             hold.lock();
@@ -367,10 +374,20 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
             progress.at(joined, "scanned", summary.statements, true);
         }
         joining = false;
-    });
-    std::vector<FileWork>().swap(joinedWork);
-    // The last files' units go back before the plug-in runs on the model.
-    returnFreedMemory();
+    };
+    // One wave on one thread, which trims as it joins.
+    const std::size_t waves = threads > 1 ? kTranslateWaves : 1;
+    std::size_t begin = 0, reached = 0, total = 0;
+    for (const std::size_t size : sizes) total += size;
+    for (std::size_t wave = 1; wave <= waves; ++wave) {
+        std::size_t end = begin;
+        while (end < files.size() && (wave == waves || reached < total - (total >> wave))) reached += sizes[end++];
+        forEachIndex(end - begin, threads, [&](std::size_t k) { translateFile(begin + k); });
+        begin = end;
+        std::vector<FileWork>().swap(joinedWork);
+        // The units of this wave go back (and, after the last, before the plug-in runs on the model).
+        returnFreedMemory();
+    }
 }
 
 }  // namespace scanner::scan
