@@ -179,7 +179,7 @@ Resolver::Found Resolver::classMember(const PythonUnit& u, Index cls, std::strin
 
 Value Resolver::bindingValue(const Found& f) {
     if (!f.binding) return {};
-    if (auto it = values_.find(f.binding); it != values_.end()) return it->second;
+    if (auto it = values_.find(f.binding); it != values_.end()) return restore(it->second);
     if (busy_.count(f.binding)) {
         ++failures_;  // a cycle: x = y; y = x
         return {};
@@ -190,7 +190,23 @@ Value Resolver::bindingValue(const Found& f) {
     Value v = bindingValueUncached(f);
     busy_.erase(f.binding);
     leave();
-    if (failures_ == before) values_.emplace(f.binding, v);
+    if (failures_ == before) values_.emplace(f.binding, keep(v));
+    return v;
+}
+
+Resolver::Kept Resolver::keep(const Value& v) {
+    auto name = [&](const std::string& t) { return &*names_.insert(t).first; };
+    return Kept{name(v.package), name(v.className), name(v.name), v.unit, v.scope, v.kind};
+}
+
+Value Resolver::restore(const Kept& k) {
+    Value v;
+    v.kind = k.kind;
+    v.package = *k.package;
+    v.className = *k.className;
+    v.name = *k.name;
+    v.unit = k.unit;
+    v.scope = k.scope;
     return v;
 }
 

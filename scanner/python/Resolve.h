@@ -108,7 +108,21 @@ private:
     // about at every use. An answer cut short by the budget or by a cycle is
     // not kept (failures_ counts those).
     long failures_ = 0;
-    std::unordered_map<const Binding*, Value> values_;
+    // A kept answer names its texts in names_: link's resolver keeps an
+    // answer for most bindings of the program, and they name the same
+    // modules and classes over and over.
+    struct Kept {
+        const std::string* package;
+        const std::string* className;
+        const std::string* name;
+        const PythonUnit* unit;
+        Index scope;
+        Value::Kind kind;
+    };
+    Kept keep(const Value& v);
+    static Value restore(const Kept& k);
+    std::unordered_set<std::string> names_;
+    std::unordered_map<const Binding*, Kept> values_;
     std::unordered_map<const Binding*, frontend::FoldedString> strings_;
     std::unordered_set<const Binding*> busy_;  // the bindings whose value is being found
 };
