@@ -244,7 +244,11 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
             if (w.units[f]) units.push_back(w.units[f].get());
         frontEnds[f]->setSqlCalls(options.sqlCalls);
         frontEnds[f]->setThreads(threads);
-        if (!units.empty()) frontEnds[f]->link(units);
+        if (units.empty()) continue;
+        frontEnds[f]->link(units);
+        // What this link dropped lies among the units that the next links
+        // read; its pages go back rather than wait for reuse.
+        returnFreedMemory();
     }
     for (std::size_t f = 0; f < frontEnds.size(); ++f) {
         for (frontend::WrapperInfo& wrapper : frontEnds[f]->wrappers()) summary.wrappers.push_back(std::move(wrapper));
