@@ -68,8 +68,11 @@ struct Expr {
     Span text;  // source text, kept for arguments and receivers only
     Span name;
     Id operand = kNone;
-    Id right = kNone;
-    Id first = 0;  // into GoUnit::lists
+    // No kind has both: a Name's or a Concat's right, the list of the others.
+    union {
+        Id right = kNone;
+        Id first;  // into GoUnit::lists, with count
+    };
     std::uint32_t count = 0;
     // What few expressions have, and every one would pay for the room of: a
     // Name's local, as local() gives it; a Composite's or an Assert's type
@@ -81,6 +84,9 @@ struct Expr {
     std::int32_t local() const { return kind == ExprKind::Name ? static_cast<std::int32_t>(extra) : -1; }
     void setLocal(std::int32_t l) { extra = static_cast<Id>(l); }
 };
+// Every expression of the program waits for link at once: its size is most
+// of the front end's memory.
+static_assert(sizeof(Expr) == 44, "an expression grew");
 
 // A variable or constant, local or package-level.
 struct Value {
