@@ -80,8 +80,15 @@ private:
         return c;
     }
     // The copy's number of expression `old`, reached `distance` steps from an
-    // initialiser; kNone when it is out of reach.
+    // initialiser; kNone when it is out of reach, or of a kind whose type and
+    // fold are unknown as an operand or an initialiser (a number, a function
+    // literal): the resolver finds no more in it than in none.
     Id number(Id old, std::uint32_t distance) {
+        if (old == kNone || old >= from_.exprs.size() || !resolvable(from_.exprs[old].kind)) return kNone;
+        return listed(old, distance);
+    }
+    // The same for an element of a list, which is read whatever its kind.
+    Id listed(Id old, std::uint32_t distance) {
         if (old == kNone || old >= from_.exprs.size() || distance > kKeptDistance) return kNone;
         Id& id = exprIds_[old];
         if (id == kNone) {
@@ -113,12 +120,17 @@ private:
             c.count = x.count;
             for (std::uint32_t i = 0; i < x.count; ++i) to_.lists.push_back(0);
             for (std::uint32_t i = 0; i < x.count; ++i)
-                to_.lists[c.first + i] = number(from_.lists[x.first + i], distance + 1);
+                to_.lists[c.first + i] = listed(from_.lists[x.first + i], distance + 1);
         }
         if (x.kind == ExprKind::Name && x.local() >= 0) c.setLocal(local(x.local(), distance + 1));
         if ((x.kind == ExprKind::Composite || x.kind == ExprKind::Assert) && x.extra != kNone)
             c.extra = to_.keepType(typeRef(from_.exprTypes[x.extra]));
         return c;
+    }
+    // The kinds that Resolver::typeOf or Resolver::fold give something for.
+    static bool resolvable(ExprKind k) {
+        return followsOperand(k) || k == ExprKind::Name || k == ExprKind::String || k == ExprKind::Composite ||
+               k == ExprKind::Assert;
     }
     static bool followsOperand(ExprKind k) {
         return k == ExprKind::Selector || k == ExprKind::Index || k == ExprKind::Call || k == ExprKind::Indirect ||
