@@ -28,7 +28,7 @@ public:
         frontend::returnFreedMemory();
         flow_ = std::make_unique<values::Flow>();
         lowerProgram(*program_, java, calls_, *flow_, threads_);
-        Program::release(java);
+        Program::release(java, threads_);
     }
     frontend::FileModel translate(frontend::Unit& unit) const override {
         static const Program empty;

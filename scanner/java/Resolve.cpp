@@ -60,24 +60,33 @@ void typeValue(Resolved& r) {
 // -- link ---------------------------------------------------------------------
 
 void Program::link(const std::vector<JavaUnit*>& units, unsigned threads) {
+    // The class table on the threads, each unit's classes and imports on
+    // their own; the names that the first of two classes wins are then
+    // entered in file order on this one.
+    std::size_t classCount = 0;
+    imports_.reserve(units.size());
     for (JavaUnit* u : units) {
-        u->classBase = static_cast<std::int32_t>(classes_.size());
-        if (!u->classes.empty()) packages_.insert(u->package);
+        u->classBase = static_cast<std::int32_t>(classCount);
+        classCount += u->classes.size();
+        imports_[u];
+    }
+    classes_.resize(classCount);
+    std::vector<std::string> qualifiedNames(classCount);
+    frontend::forEachIndex(units.size(), threads, [&](std::size_t n) {
+        JavaUnit* u = units[n];
         for (std::size_t i = 0; i < u->classes.size(); ++i) {
             const ClassDecl& d = u->classes[i];
-            ClassInfo c;
+            const std::size_t id = static_cast<std::size_t>(u->classBase) + i;
+            ClassInfo& c = classes_[id];
             c.unit = u;
             c.local = static_cast<std::int32_t>(i);
             c.package = u->package;
             c.name = d.name;
             c.simpleName = d.simpleName;
             c.outer = globalClass(*u, d.outer);
-            const auto id = static_cast<std::int32_t>(classes_.size());
-            if (!d.name.empty()) byName_.emplace(join(u->package, d.name), id);
-            if (c.outer != kNoClass && !d.simpleName.empty()) classes_[static_cast<std::size_t>(c.outer)].members.emplace(d.simpleName, id);
-            classes_.push_back(std::move(c));
+            if (!d.name.empty()) qualifiedNames[id] = join(u->package, d.name);
         }
-        Imports& imp = imports_[u];
+        Imports& imp = imports_.find(u)->second;
         for (const Import& i : u->imports) {
             if (i.isStatic) {
                 imp.statics.push_back(i);
@@ -88,20 +97,46 @@ void Program::link(const std::vector<JavaUnit*>& units, unsigned threads) {
                 imp.single.emplace(dot == std::string::npos ? i.name : i.name.substr(dot + 1), i.name);
             }
         }
+    });
+    for (JavaUnit* u : units)
+        if (!u->classes.empty()) packages_.insert(u->package);
+    for (std::size_t id = 0; id < classCount; ++id) {
+        const ClassInfo& c = classes_[id];
+        const auto global = static_cast<std::int32_t>(id);
+        if (!qualifiedNames[id].empty()) byName_.emplace(std::move(qualifiedNames[id]), global);
+        if (c.outer != kNoClass && !c.simpleName.empty())
+            classes_[static_cast<std::size_t>(c.outer)].members.emplace(c.simpleName, global);
     }
-    for (std::size_t id = 0; id < classes_.size(); ++id) {
+    releaseStorage(qualifiedNames);
+    // Each class's fields, the first of a name kept, numbered in class order.
+    std::vector<std::vector<std::int32_t>> kept(classCount);  // per class: its fields kept, by declaration
+    frontend::forEachIndex(classCount, threads, [&](std::size_t id) {
         ClassInfo& c = classes_[id];
         const ClassDecl& d = c.unit->classes[static_cast<std::size_t>(c.local)];
-        for (const FieldDecl& f : d.fields) {
-            if (c.fields.count(f.name)) continue;
-            FieldInfo info;
+        for (std::size_t k = 0; k < d.fields.size(); ++k)
+            if (c.fields.emplace(d.fields[k].name, static_cast<std::int32_t>(kept[id].size())).second)
+                kept[id].push_back(static_cast<std::int32_t>(k));
+    });
+    std::vector<std::int32_t> firstField(classCount);
+    std::size_t fieldCount = 0;
+    for (std::size_t id = 0; id < classCount; ++id) {
+        firstField[id] = static_cast<std::int32_t>(fieldCount);
+        fieldCount += kept[id].size();
+    }
+    fields_.resize(fieldCount);
+    frontend::forEachIndex(classCount, threads, [&](std::size_t id) {
+        ClassInfo& c = classes_[id];
+        const ClassDecl& d = c.unit->classes[static_cast<std::size_t>(c.local)];
+        for (auto& [name, at] : c.fields) {
+            const FieldDecl& f = d.fields[static_cast<std::size_t>(kept[id][static_cast<std::size_t>(at)])];
+            at += firstField[id];
+            FieldInfo& info = fields_[static_cast<std::size_t>(at)];
             info.unit = c.unit;
             info.typeSym = f.type;
             info.constantSym = f.constant;
-            c.fields.emplace(f.name, static_cast<std::int32_t>(fields_.size()));
-            fields_.push_back(std::move(info));
         }
-    }
+        releaseStorage(kept[id]);
+    });
     // Types next: they depend on names only, never on fields or methods, so
     // they resolve directly, without a Resolver's memo, each class's and each
     // field's on its own, on the threads.
@@ -144,13 +179,14 @@ void Program::link(const std::vector<JavaUnit*>& units, unsigned threads) {
 }
 
 // The declarations now live in the program; the units keep only what translate reads.
-void Program::release(const std::vector<JavaUnit*>& units) {
-    for (JavaUnit* u : units) {
+void Program::release(const std::vector<JavaUnit*>& units, unsigned threads) {
+    frontend::forEachIndex(units.size(), threads, [&](std::size_t n) {
+        JavaUnit* u = units[n];
         releaseStorage(u->classes);
         releaseStorage(u->imports);
         releaseStorage(u->functions);
         releaseStorage(u->fieldWrites);
-    }
+    });
 }
 
 std::vector<std::int32_t> Program::supertypes(std::int32_t cls) const {

@@ -6,9 +6,10 @@
 // library table).
 //
 // link() builds it and computes everything that another file may ask for
-// (types on several threads; constants are folded across classes on one,
-// lazily, with cycles and deep chains cut to unknown). Afterwards it is only
-// read, so any number of Resolvers may run on it at once, one per unit.
+// (the class table and the types on several threads; constants are folded
+// across classes on one, lazily, with cycles and deep chains cut to
+// unknown). Afterwards it is only read, so any number of Resolvers may run on
+// it at once, one per unit.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -58,8 +59,8 @@ public:
     // the same for any number of `threads`.
     void link(const std::vector<JavaUnit*>& units, unsigned threads = 1);
     // Drops the declarations that link copied from the units, once nothing
-    // more is lowered from them.
-    static void release(const std::vector<JavaUnit*>& units);
+    // more is lowered from them, each unit's on its own on `threads`.
+    static void release(const std::vector<JavaUnit*>& units, unsigned threads = 1);
 
     std::int32_t classCount() const { return static_cast<std::int32_t>(classes_.size()); }
     // The scanned classes that `cls` extends or implements directly.
