@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "scanner/configcheck/ConfigCheck.h"
+#include "scanner/frontend/FreedMemory.h"
 #include "scanner/model/ProgramModel.h"
 #include "scanner/scan/Languages.h"
 #include "scanner/scan/ModelBuild.h"
@@ -65,9 +66,13 @@ Spent::~Spent() {
 void Spent::release(FrontEnds frontEnds, unsigned threads) {
     // Many small blocks (each class's members, each function of the value
     // flow): over the JDK's sources 0.09 s on the thread that would
-    // otherwise start the plug-in.
+    // otherwise start the plug-in, and the scan's last pages, which it
+    // leaves to hand back here on several threads, 0.01 to 0.02 s more.
     if (threads > 1 && !freeing_.joinable()) {
-        freeing_ = std::thread([spent = std::move(frontEnds)]() mutable { spent.clear(); });
+        freeing_ = std::thread([spent = std::move(frontEnds)]() mutable {
+            spent.clear();
+            frontend::returnFreedMemory();
+        });
     }
 }
 

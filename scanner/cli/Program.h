@@ -18,8 +18,9 @@ namespace scanner::cli {
 std::string checkPaths(const Settings& settings);
 
 // What the scan leaves behind once the model is built (the front ends, with
-// their link of the whole program): freed on a thread of its own while the
-// plug-in runs, when the scan had more than one. Destruction waits for it.
+// their link of the whole program, and the pages that the scan freed last):
+// freed and handed back on a thread of its own while the plug-in runs, when
+// the scan had more than one. Destruction waits for it.
 class Spent {
 public:
     Spent() = default;

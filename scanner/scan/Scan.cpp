@@ -389,8 +389,9 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
         forEachIndex(end - begin, threads, [&](std::size_t k) { translateFile(begin + k); });
         begin = end;
         std::vector<FileWork>().swap(joinedWork);
-        // The units of this wave go back (and, after the last, before the plug-in runs on the model).
-        returnFreedMemory();
+        // The units of this wave go back; after the last wave, on several
+        // threads, the caller's to hand back beside what comes next.
+        if (wave < waves || threads == 1) returnFreedMemory();
     }
 }
 

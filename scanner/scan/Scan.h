@@ -69,7 +69,9 @@ unsigned threadCount(unsigned jobs);
 // that cannot be read, is larger than kMaxSourceBytes or is not UTF-8 gives
 // one warning and is skipped; a front end that throws gives a warning for the
 // file. Several front ends of one extension each read the file; their
-// statements are merged by line, ties in registry order.
+// statements are merged by line, ties in registry order. On several threads
+// the pages that the last files' units held are left to hand back
+// (frontend::returnFreedMemory) beside what the caller does next.
 void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::unique_ptr<frontend::FrontEnd>>& frontEnds,
                const ScanOptions& options, ProgramModel& model, ScanSummary& summary);
 
