@@ -292,8 +292,10 @@ public:
             lowering.classes(writable);
             for (PythonUnit* u : writable) lowering.lower(*u);
             lowering.finish();
-            flow_->solve();
             const std::vector<FunctionRef>& functions = lowering.functions();
+            flow_->solve([&](values::FunctionId f) {
+                return Lowering::qualifiedName(*functions[static_cast<std::size_t>(f)].unit, functions[static_cast<std::size_t>(f)].scope);
+            });
             for (const values::Wrapper& w : flow_->wrappers()) {
                 wrapperFunctions_.insert(w.function);
                 const FunctionRef& f = functions[w.function];

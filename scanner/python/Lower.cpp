@@ -52,12 +52,10 @@ std::string Lowering::qualifiedName(const PythonUnit& u, Index scope) {
 values::FunctionId Lowering::functionId(const PythonUnit& u, Index scope) {
     if (auto it = functionIds_.find({&u, scope}); it != functionIds_.end()) return it->second;
     const Scope& sc = u.scopes[scope];
-    const std::size_t before = functions_.size();
-    const values::FunctionId id =
-        flow_.function(u.path + "#" + std::to_string(scope), static_cast<std::int32_t>(sc.parameters.size()),
-                       qualifiedName(u, scope));
+    // Known by its number: functionIds_ finds it again, and solve's namer
+    // names the few that it reports.
+    const values::FunctionId id = flow_.function(static_cast<std::int32_t>(sc.parameters.size()));
     functionIds_.emplace(std::make_pair(&u, scope), id);
-    if (static_cast<std::size_t>(id) < before) return id;
     functions_.push_back(FunctionRef{&u, scope});
     // Its returns, once, with the bindings that reach each.
     for (std::size_t i = 0; i < sc.returns.size(); ++i) {

@@ -47,7 +47,7 @@ public:
     // its unit's guesses.
     void finish();
 
-    // For each function the flow knows: where it stands.
+    // For each function the flow knows, by its number: where it stands.
     const std::vector<FunctionRef>& functions() const { return functions_; }
 
     // How a function is named in the report: module, classes and name, dotted.
