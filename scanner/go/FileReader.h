@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -133,7 +134,10 @@ private:
         if (b > src_.size()) return {};
         return src_.substr(b, std::min<std::size_t>(e, src_.size()) - b);
     }
-    Span keep(TSNode n) { return u_.keep(source(n)); }
+    Span keep(TSNode n) { return keep(source(n)); }
+    // One copy of each text in the unit's pool: a file names the same
+    // locals, types and packages over and over, and each unit waits for link.
+    Span keep(std::string_view s);
 
     // The rest is defined by part of the language in ReadExpressions.cpp,
     // ReadDeclarations.cpp and ReadStatements.cpp.
@@ -280,6 +284,19 @@ private:
     std::string_view src_;
     GoUnit& u_;
     ThreadParser& tp_;
+    // The pool's texts, hashed by what they hold; the pool grows, so a Span, not a view.
+    struct PooledHash {
+        const std::string* pool;
+        std::size_t operator()(Span s) const { return std::hash<std::string_view>{}(std::string_view(*pool).substr(s.offset, s.size)); }
+    };
+    struct PooledEqual {
+        const std::string* pool;
+        bool operator()(Span a, Span b) const {
+            const std::string_view p(*pool);
+            return p.substr(a.offset, a.size) == p.substr(b.offset, b.size);
+        }
+    };
+    std::unordered_set<Span, PooledHash, PooledEqual> pooled_{0, PooledHash{&u_.pool}, PooledEqual{&u_.pool}};
     bool ascii_ = true;
     std::uint32_t cacheLine_ = UINT32_MAX, cacheByte_ = 0;
     std::int32_t cacheChars_ = 0;

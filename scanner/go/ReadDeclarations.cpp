@@ -201,7 +201,7 @@ void GoFileReader::importClause(TSNode clause) {
     } else {
         alias = defaultImportName(p);
     }
-    u_.imports.push_back({u_.keep(alias), u_.keep(p)});
+    u_.imports.push_back({keep(alias), keep(p)});
 }
 
 // The name a package is known by when imported without one: its path's last

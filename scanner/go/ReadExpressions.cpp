@@ -11,15 +11,21 @@
 
 namespace scanner::go {
 
+Span GoFileReader::keep(std::string_view s) {
+    if (s.empty()) return u_.keep(s);
+    const Span added = u_.keep(s);
+    auto [it, fresh] = pooled_.insert(added);
+    if (fresh) return added;
+    u_.pool.resize(added.offset);
+    return *it;
+}
+
 Span GoFileReader::keepText(TSNode n) {
     std::string_view s = source(n);
-    if (s.size() <= kMaxText) return u_.keep(s);
+    if (s.size() <= kMaxText) return keep(s);
     std::size_t cut = kMaxText;
     while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
-    Span span = u_.keep(s.substr(0, cut));
-    u_.pool += "...";
-    span.size += 3;
-    return span;
+    return keep(std::string(s.substr(0, cut)) + "...");
 }
 
 Position GoFileReader::pos(TSNode n) {
@@ -122,7 +128,7 @@ Id GoFileReader::expr(TSNode n, bool keepSource) {
         case Sym::Identifier: {
             Id id = add(ExprKind::Name, n);
             std::string_view name = source(n);
-            at(id).name = u_.keep(name);
+            at(id).name = keep(name);
             at(id).text = at(id).name;
             at(id).setLocal(lookup(name));
             if (at(id).local() >= 0) at(id).right = values_[static_cast<std::size_t>(at(id).local())];
@@ -144,12 +150,12 @@ Id GoFileReader::expr(TSNode n, bool keepSource) {
         case Sym::CallExpression: return call(n, keepSource);
         case Sym::InterpretedString: {
             Id id = add(ExprKind::String, n);
-            at(id).name = u_.keep(decodeInterpreted(source(n)));
+            at(id).name = keep(decodeInterpreted(source(n)));
             return id;
         }
         case Sym::RawString: {
             Id id = add(ExprKind::String, n);
-            at(id).name = u_.keep(decodeRaw(source(n)));
+            at(id).name = keep(decodeRaw(source(n)));
             return id;
         }
         case Sym::IntLiteral:
@@ -244,7 +250,7 @@ Id GoFileReader::expr(TSNode n, bool keepSource) {
             std::string text(all.substr(0, std::min(head, kMaxText)));
             while (!text.empty() && text.back() == ' ') text.pop_back();
             text += " {...}";
-            at(id).text = u_.keep(text);
+            at(id).text = keep(text);
             funcLits_.push_back(n);
             return id;
         }
@@ -298,8 +304,8 @@ void GoFileReader::literalValue(Id id, TSNode body) {
                 Id keyed = add(ExprKind::Other, c.node);
                 if (!isNull(keyNode)) {
                     Sym ks = g_.sym(keyNode);
-                    at(keyed).name = ks == Sym::InterpretedString ? u_.keep(decodeInterpreted(source(keyNode)))
-                                     : ks == Sym::RawString       ? u_.keep(decodeRaw(source(keyNode)))
+                    at(keyed).name = ks == Sym::InterpretedString ? keep(decodeInterpreted(source(keyNode)))
+                                     : ks == Sym::RawString       ? keep(decodeRaw(source(keyNode)))
                                                                   : keep(keyNode);
                 }
                 at(keyed).operand = v;

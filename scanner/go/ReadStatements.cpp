@@ -28,7 +28,7 @@ void GoFileReader::popScope() {
 // `name` must be a view of the source, which outlives the scopes.
 void GoFileReader::declare(std::string_view name, Value v) {
     if (name.empty() || name == "_") return;
-    v.name = u_.keep(name);
+    v.name = keep(name);
     auto index = static_cast<std::int32_t>(u_.locals.size());
     u_.locals.push_back(v);
     values_.push_back(kNone);
@@ -106,7 +106,7 @@ void GoFileReader::markAssigned(TSNode left) {
         if (local >= 0) {
             u_.locals[static_cast<std::size_t>(local)].reassigned = true;
         } else if (name != "_") {
-            u_.assignedGlobals.push_back(u_.keep(name));
+            u_.assignedGlobals.push_back(keep(name));
         }
     }
 }

@@ -275,6 +275,21 @@ TEST(GoFrontEnd, OtherFilesAreReadOnlyThroughTheirDeclarations) {
     EXPECT_EQ(r.lines, want);
 }
 
+// An argument's source is kept up to 512 bytes and cut after, each text once
+// in the unit however often the file writes it.
+TEST(GoFrontEnd, LongArgumentsAreCut) {
+    std::string sum = "a";
+    while (sum.size() < 600) sum += " + a";
+    const std::string cut = sum.substr(0, 512) + "...";
+    std::vector<std::string> want = {
+        "1@1",
+        "2@2 | call Exec [database/sql.DB] @2:4 target=db args=({" + cut + "}, {a + a})",
+        "2@3 | call Exec [database/sql.DB] @3:4 target=db args=({" + cut + "}, {" + cut + "})",
+    };
+    EXPECT_EQ(body("var a int\ndb.Exec(" + sum + ", a + a)\ndb.Exec(" + sum + ", " + sum + ")"),
+              want);
+}
+
 // sqlc's generated code calls through an interface of its own: one whose
 // methods are all methods of *sql.DB (or pgx's Conn) stands for it.
 TEST(GoFrontEnd, InterfacesThatStandForALibraryType) {
