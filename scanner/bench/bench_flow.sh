@@ -9,8 +9,8 @@
 # and its ratio to the floor, peak memory and its ratio to the source and
 # its excess over the memory goal (2 x source + 4 MB a thread + 16 MB), and
 # what the report found (table references, distinct tables, wrappers, misses
-# by kind, unparsed texts). Exits 1 when a build's reports on one and on
-# JOBS threads differ.
+# by kind, unparsed texts), and whether the reports are BASE_HOST's byte
+# for byte. Exits 1 when a build's reports on one and on JOBS threads differ.
 #   usage: [ROUNDS=n] [JOBS=n] scanner/bench/bench_flow.sh BUILD_DIR [BASE_HOST] TREE...
 # BASE_HOST is an earlier virodu binary (a path ending in virodu).
 set -euo pipefail
@@ -75,6 +75,13 @@ for tree in "$@"; do
   echo "$tree: $(awk -v b="$bytes" 'BEGIN { printf "%.1f MB", b / 1e6 }') of source; floor $fw s on one thread," \
     "$(awk -v p="$pw" -v f="$fw" 'BEGIN { printf "%.2f s (%.3f x floor)", p, p / f }') on $jobs"
   scans scan "$host" "$tree" "$bytes" "$fw"
-  if [[ -n $base ]]; then scans before "$base" "$tree" "$bytes" "$fw"; fi
+  if [[ -n $base ]]; then
+    scans before "$base" "$tree" "$bytes" "$fw"
+    if cmp -s "$work/scan-1.out" "$work/before-1.out" && cmp -s "$work/scan-N.out" "$work/before-N.out"; then
+      echo "  reports on 1 and $jobs threads: byte for byte the earlier build's"
+    else
+      echo "  reports: not the earlier build's"
+    fi
+  fi
 done
 exit $failed
