@@ -18,9 +18,11 @@ namespace {
 // Pages a thread keeps mapped from one scope to the next: most files' parses
 // fit, and without them every file faulted in fresh pages of its own.
 constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
-// Each block starts with its size, which realloc copies and tree-sitter's
-// calls do not give; as large as malloc's alignment, so that the block keeps it.
-constexpr std::size_t kHeaderBytes = alignof(std::max_align_t);
+// tree-sitter's blocks hold nothing wider than a pointer or a 64-bit integer
+// (no long double, no vector types): malloc's 16 would pad a tree's blocks,
+// most of them under 128 bytes, by a twelfth.
+constexpr std::size_t kAlignment = alignof(std::uint64_t);
+static_assert(alignof(void*) <= kAlignment && alignof(double) <= kAlignment);
 
 [[noreturn]] void outOfMemory(std::size_t bytes) {
     // As tree-sitter's own allocator does: it has no way to go on without.
@@ -38,13 +40,14 @@ public:
         for (const Mapping& m : maps_) vork::platform::unmapPages(m.begin, m.bytes);
     }
 
-    bool owns(const void* p) const {
+    // The bytes from `p` to the end of its mapping; 0 when it is none of these.
+    std::size_t bytesFrom(const void* p) const {
         const auto at = reinterpret_cast<std::uintptr_t>(p);
         for (const Mapping& m : maps_) {
             const auto begin = reinterpret_cast<std::uintptr_t>(m.begin);
-            if (at >= begin && at - begin < m.bytes) return true;
+            if (at >= begin && at - begin < m.bytes) return m.bytes - (at - begin);
         }
-        return false;
+        return 0;
     }
 
     std::size_t mappedBytes() const {
@@ -98,7 +101,7 @@ public:
 
     bool open() const { return depth_ > 0; }
     bool idle() const { return depth_ == 0 && live_ == 0; }
-    bool owns(const void* p) const { return pages_.owns(p); }
+    std::size_t bytesFrom(const void* p) const { return pages_.bytesFrom(p); }
     ParsePoolState state() const { return ParsePoolState{pages_.mappedBytes(), live_, scopes_}; }
 
     void enter() {
@@ -115,12 +118,9 @@ public:
     }
 
     void* allocate(std::size_t bytes) {
-        const std::size_t whole = kHeaderBytes + bytes;
-        if (whole < bytes) outOfMemory(bytes);
-        auto* raw = static_cast<unsigned char*>(arena_.allocate(whole, kHeaderBytes));
-        std::memcpy(raw, &whole, sizeof whole);
+        void* p = arena_.allocate(bytes == 0 ? 1 : bytes, kAlignment);
         ++live_;
-        return raw + kHeaderBytes;
+        return p;
     }
 
     void deallocate() {
@@ -128,22 +128,18 @@ public:
         if (--live_ == 0 && depth_ == 0) release();
     }
 
-    void* reallocate(void* p, std::size_t bytes) {
-        const std::size_t had = wholeBytes(static_cast<unsigned char*>(p) - kHeaderBytes) - kHeaderBytes;
-        if (bytes <= had) return p;
+    // No block knows its size: the copy takes what the new block holds, or
+    // all up to the end of the old one's mapping, which is the pool's own
+    // memory whatever lies beyond the block; the new block itself may, as it
+    // often comes right after the old one.
+    void* reallocate(void* p, std::size_t bytes, std::size_t readable) {
         void* moved = allocate(bytes);
-        std::memcpy(moved, p, had);
+        std::memmove(moved, p, bytes < readable ? bytes : readable);
         deallocate();
         return moved;
     }
 
 private:
-    static std::size_t wholeBytes(const unsigned char* raw) {
-        std::size_t whole = 0;
-        std::memcpy(&whole, raw, sizeof whole);
-        return whole;
-    }
-
     void release() { arena_.release(); }
 
     PageResource pages_;
@@ -199,7 +195,8 @@ void* parseCalloc(std::size_t count, std::size_t size) {
 void* parseRealloc(void* p, std::size_t bytes) {
     if (p == nullptr) return parseMalloc(bytes);
     ParsePool* pool = threadPool;
-    if (pool != nullptr && pool->owns(p)) return pool->reallocate(p, bytes);
+    if (pool != nullptr)
+        if (const std::size_t readable = pool->bytesFrom(p); readable != 0) return pool->reallocate(p, bytes, readable);
     void* moved = std::realloc(p, bytes);
     if (moved == nullptr && bytes != 0) outOfMemory(bytes);
     return moved;
@@ -208,7 +205,7 @@ void* parseRealloc(void* p, std::size_t bytes) {
 void parseFree(void* p) {
     if (p == nullptr) return;
     ParsePool* pool = threadPool;
-    if (pool != nullptr && pool->owns(p)) {
+    if (pool != nullptr && pool->bytesFrom(p) != 0) {
         pool->deallocate();
     } else {
         std::free(p);

@@ -16,7 +16,8 @@
 // does outlive its scope stays valid: the pool, with all its pages, waits
 // until the last such block is freed, and outlivedParseScopes counts it.
 //
-// Linking this file sets tree-sitter's allocator for the whole process.
+// Linking this file sets tree-sitter's allocator for the whole process. Its
+// blocks are aligned for tree-sitter's own types (8 bytes), not malloc's 16.
 #pragma once
 #include <cstddef>
 
