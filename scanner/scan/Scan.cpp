@@ -41,15 +41,13 @@ constexpr std::size_t kTrimEverySourceBytes = std::size_t{2} << 20;
 constexpr std::size_t kParsedBytesAtOnce = std::size_t{4} << 20;
 constexpr std::size_t kLargestFilesAtOnce = 3;
 constexpr std::size_t kTrimAfterFileBytes = std::size_t{256} << 10;
-// On several threads translate runs in this many waves, each of half the
-// source left (the last of the rest), and between two, while the workers
-// wait, the pages of the units freed go back to the system: a trim beside
-// fourteen busy workers took 50 to 90 ms and slowed them all (each page
-// handed back flushes the TLB of every core that runs one of them), where
-// alone it takes 15. The later waves, when the model is largest, leave the
-// least behind (the JDK on 15 threads: translate 0.20 -> 0.16 s, its peak
-// 138 MB, 143 with waves of equal source).
-constexpr std::size_t kTranslateWaves = 4;
+// On several threads translate runs in waves of about this much source, and
+// between two, while the workers wait, the pages of the units freed go back
+// to the system: a trim beside fourteen busy workers took 50 to 90 ms and
+// slowed them all (each page handed back flushes the TLB of every core that
+// runs one of them), where alone it takes a few. Waves of half the source
+// left held the whole JDK (193 MiB) 50 MB higher on 15 threads.
+constexpr std::size_t kTranslateWaveBytes = std::size_t{8} << 20;
 // Generous bounds of the model's size per byte of source (the JDK's sources
 // give a node per 105 bytes, a statement per 200 and a byte of text per 5).
 constexpr std::size_t kSourceBytesPerNode = 32;
@@ -380,12 +378,13 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
         joining = false;
     };
     // One wave on one thread, which trims as it joins.
-    const std::size_t waves = threads > 1 ? kTranslateWaves : 1;
-    std::size_t begin = 0, reached = 0, total = 0;
+    std::size_t total = 0;
     for (const std::size_t size : sizes) total += size;
+    const std::size_t waves = threads > 1 ? std::max<std::size_t>(1, (total + kTranslateWaveBytes - 1) / kTranslateWaveBytes) : 1;
+    std::size_t begin = 0, reached = 0;
     for (std::size_t wave = 1; wave <= waves; ++wave) {
         std::size_t end = begin;
-        while (end < files.size() && (wave == waves || reached < total - (total >> wave))) reached += sizes[end++];
+        while (end < files.size() && (wave == waves || reached < total / waves * wave)) reached += sizes[end++];
         forEachIndex(end - begin, threads, [&](std::size_t k) { translateFile(begin + k); });
         begin = end;
         std::vector<FileWork>().swap(joinedWork);
