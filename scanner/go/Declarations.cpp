@@ -173,21 +173,24 @@ void linkDeclarations(const std::vector<GoUnit*>& units, std::vector<std::unique
     declarations.reserve(units.size());
     std::vector<GoUnit*> copies;
     copies.reserve(units.size());
-    for (const GoUnit* u : units) {
+    for (GoUnit* u : units) {
         declarations.push_back(declarationsOf(*u));
         copies.push_back(declarations.back().get());
+        // Read from the copy from now on, and the next copies take their
+        // room; swapped out, as clear() keeps it. The packages still point
+        // into them, but nothing reads the packages until they are joined
+        // again below.
+        std::vector<Value>().swap(u->globals);
+        std::vector<TypeDecl>().swap(u->types);
+        std::vector<Function>().swap(u->functions);
+        std::vector<Span>().swap(u->assignedGlobals);
+        std::vector<Assignment>().swap(u->assignments);
     }
     // The same files in the same order give the same packages and keys.
     linkPackages(copies, packages);
     for (std::size_t i = 0; i < units.size(); ++i) {
         units[i]->package = copies[i]->package;
         units[i]->importPackages = copies[i]->importPackages;
-        // Read from the copy from now on; swapped out, as clear() keeps the room.
-        std::vector<Value>().swap(units[i]->globals);
-        std::vector<TypeDecl>().swap(units[i]->types);
-        std::vector<Function>().swap(units[i]->functions);
-        std::vector<Span>().swap(units[i]->assignedGlobals);
-        std::vector<Assignment>().swap(units[i]->assignments);
     }
 }
 
