@@ -2,33 +2,19 @@
 // statement's SQL back the way the host does, so that a case states the
 // tables and uses it expects: "line via table:use ...".
 #pragma once
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "scanner/frontend/FrontEnd.h"
+#include "scanner/frontend/RunFrontEnd.h"
 #include "scanner/orm/python/FrontEnd.h"
 #include "scanner/sqltext/SqlTables.h"
 
 namespace scanner::orm::python {
 
-// The statements of the last file, one line each. As in the scan, each
-// unit is freed right after its translate, so that a chain of the last file
-// that follows a helper or a model into another finds it in link's answers.
+// The statements of the last file, one line each.
 inline std::vector<std::string> ormTables(const std::vector<frontend::SourceFile>& files) {
     auto frontEnd = makePythonOrmFrontEnd();
-    std::vector<std::unique_ptr<frontend::Unit>> units;
-    std::vector<frontend::Unit*> raw;
-    for (const frontend::SourceFile& file : files) {
-        units.push_back(frontEnd->read(file));
-        raw.push_back(units.back().get());
-    }
-    frontEnd->link(raw);
-    std::vector<frontend::FileModel> models;
-    for (auto& unit : units) {
-        models.push_back(frontEnd->translate(*unit));
-        if (!frontEnd->pointsIntoUnits()) unit.reset();
-    }
+    const std::vector<frontend::FileModel> models = frontend::runFrontEnd(*frontEnd, files);
     std::vector<std::string> out;
     for (const frontend::Statement& s : models.back().statements) {
         std::string line = std::to_string(s.line) + " " + s.via;
