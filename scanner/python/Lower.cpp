@@ -50,12 +50,14 @@ std::string Lowering::qualifiedName(const PythonUnit& u, Index scope) {
 }
 
 values::FunctionId Lowering::functionId(const PythonUnit& u, Index scope) {
-    if (auto it = functionIds_.find({&u, scope}); it != functionIds_.end()) return it->second;
+    std::vector<values::FunctionId>& ids = functionIds_[&u];
+    if (ids.empty()) ids.assign(u.scopes.size(), values::kNoFunction);
+    if (ids[static_cast<std::size_t>(scope)] != values::kNoFunction) return ids[static_cast<std::size_t>(scope)];
     const Scope& sc = u.scopes[scope];
     // Known by its number: functionIds_ finds it again, and solve's namer
     // names the few that it reports.
     const values::FunctionId id = flow_.function(static_cast<std::int32_t>(sc.parameters.size()));
-    functionIds_.emplace(std::make_pair(&u, scope), id);
+    ids[static_cast<std::size_t>(scope)] = id;
     functions_.push_back(FunctionRef{&u, scope});
     // Its returns, once, with the bindings that reach each.
     for (std::size_t i = 0; i < sc.returns.size(); ++i) {

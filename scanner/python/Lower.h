@@ -72,7 +72,8 @@ private:
     std::set<PythonUnit*> touched_;
     PythonUnit* current_ = nullptr;
     std::vector<FunctionRef> functions_;  // by FunctionId
-    std::map<std::pair<const PythonUnit*, Index>, values::FunctionId> functionIds_;
+    // Each touched unit's scopes by index: the flow's function, or kNoFunction.
+    std::unordered_map<const PythonUnit*, std::vector<values::FunctionId>> functionIds_;
 
     // Each unit's expressions by index, once the unit is touched: what each
     // was lowered to, kBusy while that is under way. A hash map's entry
