@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "scanner/frontend/Parallel.h"
 #include "scanner/go/Resolve.h"
 
 namespace scanner::go {
@@ -167,25 +168,26 @@ std::unique_ptr<GoUnit> declarationsOf(const GoUnit& unit) {
     return copy;
 }
 
-void linkDeclarations(const std::vector<GoUnit*>& units, std::vector<std::unique_ptr<GoUnit>>& declarations,
-                      Packages& packages) {
+void linkDeclarations(const std::vector<GoUnit*>& units, unsigned threads,
+                      std::vector<std::unique_ptr<GoUnit>>& declarations, Packages& packages) {
     declarations.clear();
-    declarations.reserve(units.size());
-    std::vector<GoUnit*> copies;
-    copies.reserve(units.size());
-    for (GoUnit* u : units) {
-        declarations.push_back(declarationsOf(*u));
-        copies.push_back(declarations.back().get());
+    declarations.resize(units.size());
+    frontend::forEachIndex(units.size(), threads, [&](std::size_t i) {
+        GoUnit& u = *units[i];
+        declarations[i] = declarationsOf(u);
         // Read from the copy from now on, and the next copies take their
         // room; swapped out, as clear() keeps it. The packages still point
         // into them, but nothing reads the packages until they are joined
         // again below.
-        std::vector<Value>().swap(u->globals);
-        std::vector<TypeDecl>().swap(u->types);
-        std::vector<Function>().swap(u->functions);
-        std::vector<Span>().swap(u->assignedGlobals);
-        std::vector<Assignment>().swap(u->assignments);
-    }
+        std::vector<Value>().swap(u.globals);
+        std::vector<TypeDecl>().swap(u.types);
+        std::vector<Function>().swap(u.functions);
+        std::vector<Span>().swap(u.assignedGlobals);
+        std::vector<Assignment>().swap(u.assignments);
+    });
+    std::vector<GoUnit*> copies;
+    copies.reserve(units.size());
+    for (const std::unique_ptr<GoUnit>& d : declarations) copies.push_back(d.get());
     // The same files in the same order give the same packages and keys.
     linkPackages(copies, packages);
     for (std::size_t i = 0; i < units.size(); ++i) {

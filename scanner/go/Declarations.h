@@ -20,11 +20,12 @@ namespace scanner::go {
 // into the copy's own pool, and its package links are unset.
 std::unique_ptr<GoUnit> declarationsOf(const GoUnit& unit);
 
-// Makes `declarations` those of `units` (one each, in the same order) and
-// `packages` their packages, points each unit's package and import links at
-// them and frees the unit's own declarations and assignments, which link
-// alone reads: from then on no unit reads another, nor its own declarations.
-void linkDeclarations(const std::vector<GoUnit*>& units, std::vector<std::unique_ptr<GoUnit>>& declarations,
-                      Packages& packages);
+// Makes `declarations` those of `units` (one each, in the same order, copied
+// on `threads` threads) and `packages` their packages, points each unit's
+// package and import links at them and frees the unit's own declarations and
+// assignments, which link alone reads: from then on no unit reads another,
+// nor its own declarations.
+void linkDeclarations(const std::vector<GoUnit*>& units, unsigned threads,
+                      std::vector<std::unique_ptr<GoUnit>>& declarations, Packages& packages);
 
 }  // namespace scanner::go

@@ -30,8 +30,9 @@ public:
         }
         // From here on each file's translate reads only its own unit and the
         // others' declarations, so that each unit goes after its translate.
-        linkDeclarations(go, declarations_, packages_);
+        linkDeclarations(go, threads_, declarations_, packages_);
     }
+    void setThreads(unsigned threads) override { threads_ = threads; }
     void setSqlCalls(const fe::SqlCalls* calls) override {
         own_ = calls ? fe::ownSqlCalls(*calls, kLanguage) : fe::SqlCalls{};
         calls_ = calls ? &own_ : nullptr;
@@ -60,6 +61,7 @@ private:
     const fe::SqlCalls* calls_ = nullptr;
     values::Flow flow_;
     bool solved_ = false;
+    unsigned threads_ = 1;
 };
 
 }  // namespace
