@@ -12,15 +12,18 @@
 namespace scanner::go {
 namespace {
 
-// Each step of a resolution goes one deeper and at most two expressions
-// further (a call's callee's operand), and looks at most three ahead of
-// where it stands (the type of a conversion (*pkg.T)(x)): nothing farther
-// than this from an initialiser is ever read.
-constexpr std::uint32_t kKeptDistance = 2 * kMaxChain + 4;
+// A resolution goes one deeper for each step from an expression to one it
+// holds, but for a call's callee, which it reads at the call's depth, and
+// looks at most two steps ahead of where it stands (the type of a conversion
+// (*pkg.T)(x)): with those steps costing 1 and a callee 0, nothing that costs
+// more than this from an initialiser is ever read.
+constexpr std::uint32_t kKeptCost = kMaxChain + 4;
+constexpr std::uint32_t kUnreached = UINT32_MAX;
 
 class Copier {
 public:
-    Copier(const GoUnit& from, GoUnit& to) : from_(from), to_(to), exprIds_(from.exprs.size(), kNone) {}
+    Copier(const GoUnit& from, GoUnit& to)
+        : from_(from), to_(to), exprIds_(from.exprs.size(), kNone), cost_(from.exprs.size(), kUnreached) {}
 
     void copy() {
         to_.dir = from_.dir;
@@ -42,14 +45,15 @@ public:
         }
         to_.assignedGlobals.reserve(from_.assignedGlobals.size());
         for (Span s : from_.assignedGlobals) to_.assignedGlobals.push_back(span(s));
-        // Numbered first, breadth first, so that each expression is kept by
-        // its shortest way from an initialiser; copied after, in that order.
+        // What each expression costs by its cheapest way from an
+        // initialiser first, then numbered as met and copied in that order.
+        costs();
         to_.globals.reserve(from_.globals.size());
-        for (const Value& v : from_.globals) to_.globals.push_back(value(v, 0));
+        for (const Value& v : from_.globals) to_.globals.push_back(value(v));
         while (!order_.empty()) {
-            auto [old, distance] = order_.front();
+            const Id old = order_.front();
             order_.pop_front();
-            to_.exprs.push_back(expr(from_.exprs[old], distance));
+            to_.exprs.push_back(expr(from_.exprs[old], cost_[old]));
         }
         shrink();
     }
@@ -73,34 +77,57 @@ private:
         for (Span m : t.methods) c.methods.push_back(span(m));
         return c;
     }
-    Value value(const Value& v, std::uint32_t distance) {
+    Value value(const Value& v) {
         Value c = v;
         c.name = span(v.name);
         c.type = typeRef(v.type);
-        c.init = number(v.init, distance);
+        c.init = number(v.init);
         return c;
     }
-    // The copy's number of expression `old`, reached `distance` steps from an
-    // initialiser; kNone when it is out of reach, or of a kind whose type and
-    // fold are unknown as an operand or an initialiser (a number, a function
-    // literal): the resolver finds no more in it than in none.
-    Id number(Id old, std::uint32_t distance) {
-        if (old == kNone || old >= from_.exprs.size() || !resolvable(from_.exprs[old].kind)) return kNone;
-        return listed(old, distance);
-    }
+    // Whether `e` is an expression that an operand, a right side or an
+    // initialiser keeps: not of a kind whose type and fold are unknown there
+    // (a number, a function literal), as the resolver finds no more in it
+    // than in none.
+    bool kept(Id e) const { return listedKept(e) && resolvable(from_.exprs[e].kind); }
     // The same for an element of a list, which is read whatever its kind.
-    Id listed(Id old, std::uint32_t distance) {
-        if (old == kNone || old >= from_.exprs.size() || distance > kKeptDistance) return kNone;
+    bool listedKept(Id e) const { return e != kNone && e < from_.exprs.size(); }
+    // The cheapest cost of every expression that the copy keeps, breadth
+    // first along the ways that expr() copies (a callee first, at no cost).
+    void costs() {
+        std::deque<Id> next;
+        auto reach = [&](Id e, std::uint32_t cost, bool listed) {
+            if (!(listed ? listedKept(e) : kept(e)) || cost > kKeptCost || cost >= cost_[e]) return;
+            cost_[e] = cost;
+            next.push_back(e);
+        };
+        for (const Value& v : from_.globals) reach(v.init, 0, false);
+        while (!next.empty()) {
+            const Id e = next.front();
+            next.pop_front();
+            const Expr& x = from_.exprs[e];
+            const std::uint32_t c = cost_[e];
+            if (followsOperand(x.kind)) reach(x.operand, x.kind == ExprKind::Call ? c : c + 1, false);
+            if (x.kind == ExprKind::Concat) reach(x.right, c + 1, false);
+            if (x.kind == ExprKind::Call && maySprintf(x))
+                for (std::uint32_t i = 0; i < x.count; ++i) reach(from_.lists[x.first + i], c + 1, true);
+            if (x.kind == ExprKind::Name && x.local() >= 0)
+                reach(from_.locals[static_cast<std::size_t>(x.local())].init, c + 1, false);
+        }
+    }
+    // The copy's number of expression `old`; kNone when the copy leaves it out.
+    Id number(Id old) { return kept(old) ? listed(old) : kNone; }
+    Id listed(Id old) {
+        if (!listedKept(old) || cost_[old] == kUnreached) return kNone;
         Id& id = exprIds_[old];
         if (id == kNone) {
             id = static_cast<Id>(numbered_++);
-            order_.emplace_back(old, distance);
+            order_.push_back(old);
         }
         return id;
     }
-    std::int32_t local(std::int32_t old, std::uint32_t distance) {
+    std::int32_t local(std::int32_t old) {
         auto [it, added] = localIds_.try_emplace(old, static_cast<std::int32_t>(to_.locals.size()));
-        if (added) to_.locals.push_back(value(from_.locals[static_cast<std::size_t>(old)], distance));
+        if (added) to_.locals.push_back(value(from_.locals[static_cast<std::size_t>(old)]));
         return it->second;
     }
     // What the resolver reads of an expression: its kind and names; the
@@ -108,22 +135,22 @@ private:
     // side; the arguments of what may be a call of fmt.Sprintf, the one call
     // it folds, with their literals' source; a name's local; a composite's
     // or an assertion's type.
-    Expr expr(const Expr& x, std::uint32_t distance) {
+    Expr expr(const Expr& x, std::uint32_t cost) {
         Expr c;
         c.kind = x.kind;
         c.variadic = x.variadic;
         c.name = span(x.name);
         if (x.kind == ExprKind::Literal) c.text = span(x.text);
-        if (followsOperand(x.kind)) c.operand = number(x.operand, distance + 1);
-        if (x.kind == ExprKind::Concat) c.right = number(x.right, distance + 1);
-        if (x.kind == ExprKind::Call && maySprintf(x) && distance + 1 <= kKeptDistance) {
+        if (followsOperand(x.kind)) c.operand = number(x.operand);
+        if (x.kind == ExprKind::Concat) c.right = number(x.right);
+        if (x.kind == ExprKind::Call && maySprintf(x) && cost + 1 <= kKeptCost) {
             c.first = static_cast<Id>(to_.lists.size());
             c.count = x.count;
             for (std::uint32_t i = 0; i < x.count; ++i) to_.lists.push_back(0);
             for (std::uint32_t i = 0; i < x.count; ++i)
-                to_.lists[c.first + i] = listed(from_.lists[x.first + i], distance + 1);
+                to_.lists[c.first + i] = listed(from_.lists[x.first + i]);
         }
-        if (x.kind == ExprKind::Name && x.local() >= 0) c.setLocal(local(x.local(), distance + 1));
+        if (x.kind == ExprKind::Name && x.local() >= 0) c.setLocal(local(x.local()));
         if ((x.kind == ExprKind::Composite || x.kind == ExprKind::Assert) && x.extra != kNone)
             c.extra = to_.keepType(typeRef(from_.exprTypes[x.extra]));
         return c;
@@ -154,7 +181,8 @@ private:
     GoUnit& to_;
     std::vector<Id> exprIds_;
     std::size_t numbered_ = 0;
-    std::deque<std::pair<Id, std::uint32_t>> order_;
+    std::vector<std::uint32_t> cost_;
+    std::deque<Id> order_;
     std::unordered_map<std::int32_t, std::int32_t> localIds_;
     // One copy of each text; keyed by the original's, which outlives the copying.
     std::unordered_map<std::string_view, Span> spans_;
