@@ -286,25 +286,27 @@ public:
         flow_ = std::make_unique<values::Flow>();
         wrappers_.clear();
         wrapperFunctions_.clear();
+        std::vector<FunctionRef> functions;
         {
-            // Its memos go before the answers grow.
+            // Its memos go before the solve grows the flow, and so before the answers grow.
             Lowering lowering(*flow_, modules, sqlCalls_);
             lowering.classes(writable);
             for (PythonUnit* u : writable) lowering.lower(*u);
             lowering.finish();
-            const std::vector<FunctionRef>& functions = lowering.functions();
-            flow_->solve([&](values::FunctionId f) {
-                return Lowering::qualifiedName(*functions[static_cast<std::size_t>(f)].unit, functions[static_cast<std::size_t>(f)].scope);
-            });
-            for (const values::Wrapper& w : flow_->wrappers()) {
-                wrapperFunctions_.insert(w.function);
-                const FunctionRef& f = functions[w.function];
-                // A method's parameters count as its callers write them, self left out.
-                const std::int32_t parameter = w.parameter - (f.unit->scopes[f.scope].selfParameter ? 1 : 0);
-                if (parameter < 1) continue;
-                wrappers_.push_back(WrapperInfo{w.name, parameter, w.reaches, w.site.file, w.site.line});
-            }
+            functions = lowering.takeFunctions();
         }
+        flow_->solve([&](values::FunctionId f) {
+            return Lowering::qualifiedName(*functions[static_cast<std::size_t>(f)].unit, functions[static_cast<std::size_t>(f)].scope);
+        });
+        for (const values::Wrapper& w : flow_->wrappers()) {
+            wrapperFunctions_.insert(w.function);
+            const FunctionRef& f = functions[w.function];
+            // A method's parameters count as its callers write them, self left out.
+            const std::int32_t parameter = w.parameter - (f.unit->scopes[f.scope].selfParameter ? 1 : 0);
+            if (parameter < 1) continue;
+            wrappers_.push_back(WrapperInfo{w.name, parameter, w.reaches, w.site.file, w.site.line});
+        }
+        functions = {};
         callees_.clear();
         frontend::forEachIndex(writable.size(), threads_, [&](std::size_t i) {
             try {

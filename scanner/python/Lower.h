@@ -48,7 +48,9 @@ public:
     void finish();
 
     // For each function the flow knows, by its number: where it stands.
-    const std::vector<FunctionRef>& functions() const { return functions_; }
+    // Taken once, after finish, so that the lowering and its memos may go
+    // before the flow's solve.
+    std::vector<FunctionRef> takeFunctions() { return std::move(functions_); }
 
     // How a function is named in the report: module, classes and name, dotted.
     static std::string qualifiedName(const PythonUnit& u, Index scope);
