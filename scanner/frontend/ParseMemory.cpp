@@ -3,11 +3,13 @@
 #include <tree_sitter/api.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory_resource>
+#include <mutex>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -32,6 +34,22 @@ static_assert(alignof(void*) <= kAlignment && alignof(double) <= kAlignment);
 
 std::atomic<std::size_t> outlived{0};
 
+// What waitForParseRoom waits on, over all threads.
+std::atomic<std::size_t> pagesInUse{0};  // mapped beyond the kept pages
+std::atomic<std::size_t> openScopes{0};  // outermost ones, one a thread at most
+std::atomic<std::size_t> waiters{0};
+std::mutex roomLock;
+std::condition_variable roomFreed;
+
+// After pages went back or a scope closed. The waiters count is read after
+// the change, and a waiter counts itself before it looks, so that none
+// misses it; without waiters a closing scope takes no lock.
+void tellWaiters() {
+    if (waiters.load() == 0) return;
+    { const std::lock_guard<std::mutex> hold(roomLock); }
+    roomFreed.notify_all();
+}
+
 // Whole mappings of the system's, each remembered, so that a block's origin
 // is told by its address alone.
 class PageResource : public std::pmr::memory_resource {
@@ -39,6 +57,10 @@ public:
     ~PageResource() override {
         for (const Mapping& m : maps_) vork::platform::unmapPages(m.begin, m.bytes);
     }
+
+    // Pages kept for the resource's lifetime, left out of pagesInUse: every
+    // thread's together would fill a small limit with nothing parsed.
+    void* keep(std::size_t bytes) { return map(bytes); }
 
     // The bytes from `p` to the end of its mapping; 0 when it is none of these.
     std::size_t bytesFrom(const void* p) const {
@@ -64,6 +86,12 @@ private:
 
     // Pages are aligned beyond anything a resource above asks for.
     void* do_allocate(std::size_t bytes, std::size_t) override {
+        void* pages = map(bytes);
+        pagesInUse += bytes;
+        return pages;
+    }
+
+    void* map(std::size_t bytes) {
         void* pages = vork::platform::mapPages(bytes);
         if (pages == nullptr) outOfMemory(bytes);
         maps_.push_back(Mapping{pages, bytes});
@@ -78,6 +106,7 @@ private:
             break;
         }
         vork::platform::unmapPages(p, bytes);
+        pagesInUse -= bytes;
     }
 
     bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
@@ -95,7 +124,7 @@ private:
 class ParsePool {
 public:
     // Members go in reverse: the arena's chunks, then the kept pages with the PageResource.
-    ParsePool() : kept_(pages_.allocate(kKeptBytes)), arena_(kept_, kKeptBytes, &pages_) {}
+    ParsePool() : kept_(pages_.keep(kKeptBytes)), arena_(kept_, kKeptBytes, &pages_) {}
     ParsePool(const ParsePool&) = delete;
     ParsePool& operator=(const ParsePool&) = delete;
 
@@ -105,16 +134,18 @@ public:
     ParsePoolState state() const { return ParsePoolState{pages_.mappedBytes(), live_, scopes_}; }
 
     void enter() {
-        ++depth_;
+        if (depth_++ == 0) ++openScopes;
         ++scopes_;
     }
     void leave() {
         if (--depth_ > 0) return;
         if (live_ == 0) {
-            release();
+            arena_.release();
         } else {
             outlived.fetch_add(1, std::memory_order_relaxed);
         }
+        --openScopes;
+        tellWaiters();
     }
 
     void* allocate(std::size_t bytes) {
@@ -125,7 +156,9 @@ public:
 
     void deallocate() {
         // The last block of a scope that closed without it takes the pool back with it.
-        if (--live_ == 0 && depth_ == 0) release();
+        if (--live_ != 0 || depth_ != 0) return;
+        arena_.release();
+        tellWaiters();
     }
 
     // No block knows its size: the copy takes what the new block holds, or
@@ -140,8 +173,6 @@ public:
     }
 
 private:
-    void release() { arena_.release(); }
-
     PageResource pages_;
     void* kept_;
     std::pmr::monotonic_buffer_resource arena_;
@@ -228,5 +259,16 @@ ParseScope::~ParseScope() { threadPool->leave(); }
 ParsePoolState threadParsePool() { return threadPool == nullptr ? ParsePoolState{} : threadPool->state(); }
 
 std::size_t outlivedParseScopes() { return outlived.load(std::memory_order_relaxed); }
+
+std::size_t parsePagesInUse() { return pagesInUse.load(); }
+
+void waitForParseRoom(std::size_t limit) {
+    auto room = [&] { return pagesInUse.load() <= limit || openScopes.load() == 0; };
+    if (room()) return;
+    std::unique_lock<std::mutex> hold(roomLock);
+    ++waiters;
+    roomFreed.wait(hold, room);
+    --waiters;
+}
 
 }  // namespace scanner::frontend

@@ -43,4 +43,17 @@ ParsePoolState threadParsePool();
 // The scopes, over the whole process, that closed with blocks of theirs alive.
 std::size_t outlivedParseScopes();
 
+// The pool pages mapped now over all threads beyond those each keeps between
+// scopes: what the parse trees alive at this moment really take, where a
+// file's bytes foretell it badly (one of Go's generated tables took 90 times
+// its source, Python 40 to 60).
+std::size_t parsePagesInUse();
+
+// Blocks while parsePagesInUse() is above `limit` and some thread is inside
+// a ParseScope, and returns once a scope's pages going back leave room; with
+// no scope open anywhere it returns at once, so that a tree larger than the
+// limit still gets parsed. Only outside a ParseScope of the caller's own:
+// inside one it would wait for itself.
+void waitForParseRoom(std::size_t limit);
+
 }  // namespace scanner::frontend

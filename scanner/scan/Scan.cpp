@@ -12,6 +12,7 @@
 #include "scanner/frontend/Parallel.h"
 #include "scanner/frontend/FreedMemory.h"
 #include "scanner/frontend/ParseBudget.h"
+#include "scanner/frontend/ParseMemory.h"
 #include "scanner/scan/ByteBudget.h"
 #include "scanner/scan/ModelBuild.h"
 #include "scanner/scan/SourceRead.h"
@@ -40,6 +41,11 @@ constexpr std::size_t kTrimEverySourceBytes = std::size_t{2} << 20;
 // bound; with room for two it was still a fifth slower, with three not.
 constexpr std::size_t kParsedBytesAtOnce = std::size_t{4} << 20;
 constexpr std::size_t kLargestFilesAtOnce = 3;
+// On several threads a file's parse starts only while the trees being parsed
+// take at most this many bytes of pages, as a tree's size is foretold badly
+// by its file's (x/text's generated tables: 90 times): on 15 threads calibre
+// src peaked at 281 MB in the read without it, 198 MB with it.
+constexpr std::size_t kParsePagesAtOnce = std::size_t{32} << 20;
 constexpr std::size_t kTrimAfterFileBytes = std::size_t{256} << 10;
 // On several threads translate runs in waves of about this much source, and
 // between two, while the workers wait, the pages of the units freed go back
@@ -204,6 +210,7 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
         FileWork& w = work[i];
         const std::string extension = lowerExtension(files[i].path);
         w.units.resize(frontEnds.size());
+        if (threads > 1) frontend::waitForParseRoom(kParsePagesAtOnce);
         ReadFailure failure;
         std::optional<std::string> text = readSource(files[i].path, failure);
         if (!text) {

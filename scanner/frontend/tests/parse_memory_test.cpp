@@ -5,9 +5,15 @@
 #include <tree_sitter/api.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "scanner/frontend/ParseMemory.h"
 
@@ -16,8 +22,10 @@ extern "C" const TSLanguage* tree_sitter_python();
 namespace {
 
 using scanner::frontend::outlivedParseScopes;
+using scanner::frontend::parsePagesInUse;
 using scanner::frontend::ParseScope;
 using scanner::frontend::threadParsePool;
+using scanner::frontend::waitForParseRoom;
 
 // A tree of some tens of megabytes, far beyond the pages a thread keeps.
 constexpr std::size_t kSourceBytes = 1u << 20;
@@ -58,6 +66,7 @@ TEST(ParseMemory, ATreesPagesGoBackToTheSystemWhenItsScopeCloses) {
     const std::string text = source();
     const std::size_t idle = idleBytes();
     const std::size_t outlived = outlivedParseScopes();
+    const std::size_t inUse = parsePagesInUse();
     const long before = residentBytes();
     long during = 0;
     {
@@ -68,6 +77,8 @@ TEST(ParseMemory, ATreesPagesGoBackToTheSystemWhenItsScopeCloses) {
         EXPECT_FALSE(ts_node_has_error(ts_tree_root_node(tree)));
         EXPECT_GT(threadParsePool().liveBlocks, 0u);
         EXPECT_GT(threadParsePool().mappedBytes, idle + kLeastGivenBack);
+        // The process-wide count sees the tree's pages, not the kept ones.
+        EXPECT_EQ(parsePagesInUse() - inUse, threadParsePool().mappedBytes - idle);
         during = residentBytes();
         ts_tree_delete(tree);
         ts_parser_delete(parser);
@@ -75,6 +86,7 @@ TEST(ParseMemory, ATreesPagesGoBackToTheSystemWhenItsScopeCloses) {
     const long after = residentBytes();
     EXPECT_EQ(threadParsePool().liveBlocks, 0u);
     EXPECT_EQ(threadParsePool().mappedBytes, idle);
+    EXPECT_EQ(parsePagesInUse(), inUse);
     EXPECT_EQ(outlivedParseScopes(), outlived);
     if (before > 0) {
         EXPECT_GT(during, before + kLeastGivenBack);
@@ -145,3 +157,87 @@ TEST(ParseMemory, AParserFromBeforeAnyScopeIsFreedAsMallocsInsideOne) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr auto kLongEnoughToBlock = std::chrono::milliseconds(100);
+
+// Another thread inside a scope, holding a parsed tree until let go.
+class TreeHolder {
+public:
+    explicit TreeHolder(const std::string& text)
+        : thread_([this, &text] {
+              const ParseScope scope;
+              TSParser* parser = pythonParser();
+              TSTree* tree = parse(parser, text);
+              std::unique_lock<std::mutex> hold(lock_);
+              parsed_ = true;
+              changed_.notify_all();
+              changed_.wait(hold, [this] { return letGo_; });
+              ts_tree_delete(tree);
+              ts_parser_delete(parser);
+          }) {
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [this] { return parsed_; });
+    }
+    ~TreeHolder() {
+        letGo();
+        thread_.join();
+    }
+    void letGo() {
+        const std::lock_guard<std::mutex> hold(lock_);
+        letGo_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool parsed_ = false;
+    bool letGo_ = false;
+    std::thread thread_;
+};
+
+}  // namespace
+
+TEST(ParseMemory, ANewParseWaitsWhileTheTreesOfOtherThreadsTakeMoreThanTheLimit) {
+    const std::string text = source();
+    struct Case {
+        const char* name;
+        bool otherParsing;  // another thread holds a tree of some tens of MB in its scope
+        bool keptParser;    // a parser kept past its scope holds the pool's pages, with no scope open
+        std::size_t limit;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"nothing parsed anywhere, even with no room at all", false, false, 0, false},
+        {"pages of a closed scope's parser, but no parse going on", false, true, 0, false},
+        {"another's tree within the limit", true, false, std::size_t{1} << 30, false},
+        {"another's tree beyond the limit", true, false, std::size_t{1} << 20, true},
+    };
+    for (const Case& c : cases) {
+        TSParser* kept = nullptr;
+        if (c.keptParser) {
+            const ParseScope scope;
+            kept = pythonParser();
+            ts_tree_delete(parse(kept, text));
+        }
+        if (c.keptParser) {
+            EXPECT_GT(parsePagesInUse(), c.limit) << c.name;
+        }
+        std::optional<TreeHolder> other;
+        if (c.otherParsing) other.emplace(text);
+        std::atomic<bool> passed{false};
+        std::thread waiter([&] {
+            waitForParseRoom(c.limit);
+            passed = true;
+        });
+        std::this_thread::sleep_for(kLongEnoughToBlock);
+        EXPECT_EQ(passed.load(), !c.waits) << c.name;
+        // The other scope's pages going back wake the waiter.
+        if (other) other->letGo();
+        waiter.join();
+        EXPECT_TRUE(passed.load()) << c.name;
+        if (kept != nullptr) ts_parser_delete(kept);
+    }
+}
