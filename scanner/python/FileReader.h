@@ -279,6 +279,13 @@ private:
     Index exprInner(TSNode n);
     Index call(TSNode n);
     Index string(TSNode n);
+    // An element of a display of at least kLeastTableElements elements (a
+    // data table: generated code holds hundreds of thousands of them): a
+    // constant equal to one met before in such a display is that one's
+    // expression. No step reads a constant's place, nor tells two of one
+    // value apart, so only their room goes.
+    static constexpr std::size_t kLeastTableElements = 32;
+    Index element(TSNode n);
 
     const Grammar& g_;
     const std::string& src_;
@@ -297,6 +304,10 @@ private:
     // Longer texts (string literals) rarely come twice; hashing them would cost more than it saves.
     static constexpr std::size_t kMaxSharedText = 64;
     std::unordered_set<Text, PoolHash, PoolEqual> texts_{0, PoolHash{&unit_.pool}, PoolEqual{&unit_.pool}};
+    // The tables' shared constants: strings by their text (one place in the
+    // pool for each value up to kMaxSharedText), numbers by their source.
+    std::unordered_map<std::uint64_t, Index> tableStrings_;
+    std::unordered_map<std::string_view, Index> tableLiterals_;
     TSTreeCursor cursor_{};
     std::vector<TSNode> kids_;
     std::vector<std::vector<Index>> roots_;  // per statement, until compact joins them into the unit

@@ -75,24 +75,23 @@ Index PythonFileReader::exprInner(TSNode n) {
             if (parts.size() == 1) return expr(parts[0]);
             break;
         }
-        case T::Tuple: case T::ExpressionList: {
-            Draft e = make(ExprKind::Tuple, n);
-            for (TSNode c : children(n)) e.list.push_back(expr(c));
+        case T::Tuple: case T::ExpressionList: case T::List: {
+            Draft e = make(type(n) == T::List ? ExprKind::List : ExprKind::Tuple, n);
+            auto kids = children(n);
+            const bool table = kids.size() >= kLeastTableElements;
+            for (TSNode c : kids) e.list.push_back(table ? element(c) : expr(c));
             return add(std::move(e));
         }
         case T::Literal: return add(make(ExprKind::Literal, n));
-        case T::List: {
-            Draft e = make(ExprKind::List, n);
-            for (TSNode c : children(n)) e.list.push_back(expr(c));
-            return add(std::move(e));
-        }
         case T::Dictionary: {
             // Keys and values in turn; a **splat is only its calls.
             Draft e = make(ExprKind::Dict, n);
-            for (TSNode c : children(n)) {
+            auto kids = children(n);
+            const bool table = kids.size() >= kLeastTableElements;
+            for (TSNode c : kids) {
                 if (type(c) != T::Pair) continue;
-                const Index k = expr(field(c, g_.fKey));
-                const Index v = expr(field(c, g_.fValue));
+                const Index k = table ? element(field(c, g_.fKey)) : expr(field(c, g_.fKey));
+                const Index v = table ? element(field(c, g_.fValue)) : expr(field(c, g_.fValue));
                 if (k == kNone || v == kNone) continue;
                 e.list.push_back(k);
                 e.list.push_back(v);
@@ -168,6 +167,24 @@ Index PythonFileReader::exprInner(TSNode n) {
         e.list.push_back(expr(c));
     }
     return add(std::move(e));
+}
+
+Index PythonFileReader::element(TSNode n) {
+    // Only a literal's own node: a constant that another node gives (a := 'x')
+    // has a binding that refers to it.
+    const T t = ts_node_is_null(n) ? T::Other : type(n);
+    if (t != T::String && t != T::ConcatString && t != T::Literal) return expr(n);
+    const Index x = expr(n);
+    // Only a constant just made is given up; nothing refers to it yet.
+    if (x == kNone || x != static_cast<Index>(unit_.exprs.size()) - 1) return x;
+    const Expr& e = unit_.exprs[static_cast<std::size_t>(x)];
+    Index shared = x;
+    if (e.kind == ExprKind::String && e.text.size <= kMaxSharedText)
+        shared = tableStrings_.try_emplace((std::uint64_t{e.text.offset} << 32) | e.text.size, x).first->second;
+    else if (e.kind == ExprKind::Literal)
+        shared = tableLiterals_.try_emplace(std::string_view(src_).substr(e.begin, e.end - e.begin), x).first->second;
+    if (shared != x) unit_.exprs.pop_back();
+    return shared;
 }
 
 Index PythonFileReader::call(TSNode n) {

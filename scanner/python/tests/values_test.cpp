@@ -4,6 +4,7 @@
 // configured calls (each call of one an SQL statement of its own).
 #include "scanner/python/tests/ModelText.h"
 
+#include "scanner/python/Reader.h"
 #include "scanner/values/Value.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +178,34 @@ TEST(PythonValues, WrappersAreListedAndOnlyWithSqlCalls) {
     EXPECT_TRUE(without.wrappers.empty());
     // The texts still reach the call; only the wrapper's own statement needs the configured calls.
     EXPECT_EQ(sqlLines(without.last), std::vector<std::string>{"execute @4: SELECT * FROM tracks"});
+}
+
+// Data tables: displays of many elements, whose equal constants the reader
+// keeps once. Each element still counts in its place: a join has every
+// repeat in order, a subscript every value, a number its own text, and a
+// name bound inside the table its value.
+TEST(PythonValues, DataTablesKeepEveryElement) {
+    std::string cols = "COLS = [", names = "NAMES = {", joined;
+    for (int i = 0; i < 40; ++i) {
+        const std::string col = i % 2 ? "name" : "id";
+        cols += i == 5 ? "(y := 'name'), " : "'" + col + "', ";
+        joined += (i ? ", " : "") + col;
+        names += std::to_string(i % 3) + ": " + (i % 2 ? "'tracks'" : "'albums'") + ", ";
+    }
+    const std::string src = cols + "7, 7]\n" + names + "}\n" +
+                            "def f(cur, k):\n    cur.execute('SELECT ' + ', '.join(COLS) + ' FROM t')\n"
+                            "    cur.execute('SELECT * FROM ' + NAMES[k])\n    cur.execute('SELECT ' + COLS[k] + ' FROM u')\n"
+                            "    cur.execute('SELECT ' + y + ' FROM v')\n";
+    EXPECT_EQ(sqlLines(run({{"a.py", src}}).last),
+              (std::vector<std::string>{"execute @4: SELECT " + joined + ", 7, 7 FROM t",
+                                        "execute @5: SELECT * FROM albums | SELECT * FROM tracks",
+                                        "execute @6: SELECT id FROM u | SELECT name FROM u | SELECT 7 FROM u",
+                                        "execute @7: SELECT name FROM v"}));
+    // 42 list elements and 80 keys and values, of eight values in all: the
+    // whole file takes 150 expressions when each element has its own.
+    const auto unit = readPython({"a.py", src});
+    ASSERT_NE(unit, nullptr);
+    EXPECT_LT(unit->exprs.size(), 64u);
 }
 
 TEST(PythonValues, FortyBranchesStayWithinTheBoundWithOneWarning) {
