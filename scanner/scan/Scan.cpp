@@ -43,9 +43,10 @@ constexpr std::size_t kParsedBytesAtOnce = std::size_t{4} << 20;
 constexpr std::size_t kLargestFilesAtOnce = 3;
 // On several threads a file's parse starts only while the trees being parsed
 // take at most this many bytes of pages, as a tree's size is foretold badly
-// by its file's (x/text's generated tables: 90 times): on 15 threads calibre
-// src peaked at 281 MB in the read without it, 198 MB with it.
-constexpr std::size_t kParsePagesAtOnce = std::size_t{32} << 20;
+// by its file's (x/text's generated tables: 90 times). On 15 threads calibre
+// src peaked at 259 to 270 MB without it, 210 to 239 MB with it; 32 MB held
+// it at 216 MB but made its scan a fifth slower.
+constexpr std::size_t kParsePagesAtOnce = std::size_t{64} << 20;
 constexpr std::size_t kTrimAfterFileBytes = std::size_t{256} << 10;
 // On several threads translate runs in waves of about this much source, and
 // between two, while the workers wait, the pages of the units freed go back
