@@ -210,11 +210,15 @@ std::shared_ptr<const ParsedSql> ReferenceHost::readStatementTexts(const std::ve
             toldRunTime = true;
         }
         if (reading.grammar == Grammar::None) {
-            // A plug-in may ask for the same root again: the user hears of a text once.
-            if (toldUnparsed_.emplace(ordinal_, line, column, std::hash<std::string_view>()(sql)).second) {
+            // A plug-in may ask for the same root again, and alternatives that
+            // differ only past what is shown would read alike: the user hears
+            // of what is shown once.
+            UnparsedSql miss{ordinal_, line, firstCharacters(reading.error), firstCharacters(sql)};
+            const std::size_t key = std::hash<std::string>()(miss.reason) ^ (std::hash<std::string>()(miss.text) << 1);
+            if (toldUnparsed_.emplace(ordinal_, line, column, key).second) {
                 std::fprintf(stderr, "virodu: %s: the SQL does not parse: %s: %s\n", where(line).c_str(),
                              shown(reading.error).c_str(), shown(sql).c_str());
-                record_.unparsed.push_back(UnparsedSql{ordinal_, line, firstCharacters(reading.error), firstCharacters(sql)});
+                record_.unparsed.push_back(std::move(miss));
             }
             continue;
         }

@@ -144,6 +144,9 @@ std::string misses(const scanner::RunRecord& r) {
 // no known text is a miss and never reaches a grammar; a hole where a table's
 // name stands is a miss of its own, and the text's other tables are kept.
 TEST(HostSql, EveryAlternativeIsReadAndMissesAreToldApart) {
+    const std::string alike = "SELEC " + std::string(scanner::kShownCharacters, 'x');
+    const std::string kAlikeUnread = R"("text": ")" + alike + R"(1", "alternatives": [")" + alike + R"(1", ")" +
+                                     alike + R"(2"])";
     const struct {
         const char* name;
         const char* argument;   // the argument node's fields
@@ -177,6 +180,11 @@ TEST(HostSql, EveryAlternativeIsReadAndMissesAreToldApart) {
          "c:ddl:0:0:postgresql", "a table name built at run time: DELETE FROM ${archiveTable} WHERE created_at < ?", 0},
         {"a placeholder in a text that does not parse for other reasons stays unparsed",
          R"("text": "SELEC x WHERE id = ?")", R"("sql": "DROP TABLE c")", "c:ddl:0:0:postgresql", "", 1},
+        {"unread alternatives that differ only past what is shown are told once",
+         kAlikeUnread.c_str(), R"("sql": "DROP TABLE c")", "c:ddl:0:0:postgresql", "", 1},
+        {"unread alternatives that differ within what is shown are told apart",
+         R"("text": "SELEC a", "alternatives": ["SELEC a", "SELEC b"])", R"("sql": "DROP TABLE c")",
+         "c:ddl:0:0:postgresql", "", 2},
     };
     for (const auto& c : cases) {
         const std::string json = std::string(R"({"version": 1, "statements": [
