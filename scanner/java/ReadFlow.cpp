@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "scanner/frontend/ModelNumbers.h"
 #include "scanner/java/Strings.h"
 
 namespace scanner::java {
@@ -246,12 +247,21 @@ std::int32_t JavaFileReader::textCall(TSNode object, std::string_view method, st
         builderLocal = r.a;
     }
     if (isBuilder) {
+        // An argument gets no symbol for a character literal, but a builder
+        // appends one as text: the ',' and '(' of a column list.
+        auto appended = [&](std::size_t i) {
+            if (args[i] != kNoSym || i >= argNodes.size()) return args[i] != kNoSym ? args[i] : unknownSym();
+            const std::string_view written = unit_.text(argNodes[i].text);
+            if (argNodes[i].kind == frontend::kLiteralNode && written.size() >= 2 && written.front() == '\'')
+                return sym(SymKind::kLiteral, kCharLiteral, kNoSym, decodeCharLiteral(written));
+            return unknownSym();
+        };
         std::int32_t text = kNoSym;
         if (method == "append" && args.size() == 1) {
-            text = listSym(SymKind::kConcat, {}, {receiver, args[0] == kNoSym ? unknownSym() : args[0]});
+            text = listSym(SymKind::kConcat, {}, {receiver, appended(0)});
         } else if (method == "append" || method == "insert") {
             const bool atStart = method == "insert" && argNodes.size() == 2 && unit_.text(argNodes[0].text) == "0";
-            text = atStart ? listSym(SymKind::kConcat, {}, {args[1] == kNoSym ? unknownSym() : args[1], receiver})
+            text = atStart ? listSym(SymKind::kConcat, {}, {appended(1), receiver})
                            : listSym(SymKind::kConcat, {}, {receiver, listSym(SymKind::kOp, op::kHole, {})});
         } else if (method == "toString" && args.empty()) {
             return withType(receiver);

@@ -117,6 +117,12 @@ TEST(JavaFlow, BuildersAndFormats) {
                   " b.setLength(0);\n b.append(\"DELETE FROM kept\");\n s.execute(b.toString());\n b = new StringBuffer();\n"
                   " b.append(\" FROM t2\");\n b.insert(0, \"SELECT x\");\n s.executeQuery(b.toString()); } }"},
          {"execute@7: DELETE FROM kept", "executeQuery@11: SELECT x FROM t2"}},
+        {"a character appended or inserted is its text",
+         {kHead + "class A { void m(Statement s, String col) { StringBuilder b = new StringBuilder(\"INSERT INTO roles\");\n"
+                  " b.append('(').append(col).append(',');\n b.append(\"note) VALUES (?, ?\").append(')');\n"
+                  " s.execute(b.toString());\n StringBuilder d = new StringBuilder(\"_old\");\n d.insert(0, 't');\n"
+                  " s.execute(\"DROP TABLE \" + d); } }"},
+         {"execute@6: INSERT INTO roles(?,note) VALUES (?, ?)", "execute@9: DROP TABLE t_old"}},
         {"String.format, formatted, MessageFormat, String.join, valueOf and concat",
          {kHead + "import java.text.MessageFormat;\nclass A { void m(Statement s, String id) {\n"
                   " s.execute(String.format(\"SELECT * FROM %s WHERE id = %s\", \"users\", id));\n"
