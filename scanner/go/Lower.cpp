@@ -11,6 +11,7 @@
 
 #include "scanner/go/Packages.h"
 #include "scanner/go/Resolve.h"
+#include "scanner/go/Strings.h"
 
 namespace scanner::go {
 namespace {
@@ -519,7 +520,12 @@ private:
         const Expr& x = u.exprs[e];
         switch (x.kind) {
             case ExprKind::String: return {flow_.text(u.text(x.name)), false, 0};
-            case ExprKind::Literal: return {flow_.text(u.text(x.text)), false, 0};
+            case ExprKind::Literal: {
+                const std::string_view written = u.text(x.text);
+                // A rune reaches text by string(r) or WriteRune: as its character.
+                if (!written.empty() && written.front() == '\'') return {flow_.text(decodeRune(written)), false, 0};
+                return {flow_.text(written), false, 0};
+            }
             case ExprKind::Hole: return {hole_, false, 0};
             case ExprKind::Concat: {
                 bool ok = false;

@@ -192,7 +192,9 @@ void GoFileReader::builderCall(Id call) {
     if ((method == "WriteString" || method == "Write") && c.count == 1) {
         appendTo(use, u_.lists[c.first]);
     } else if ((method == "WriteByte" || method == "WriteRune") && c.count == 1) {
-        appendTo(use, synthetic(ExprKind::Hole));
+        const Id written = u_.lists[c.first];
+        const bool rune = u_.exprs[written].kind == ExprKind::Literal && u_.text(u_.exprs[written].text).substr(0, 1) == "'";
+        appendTo(use, rune ? written : synthetic(ExprKind::Hole));
     } else if (method == "Reset" && c.count == 0) {
         setValue(u_.exprs[use].local(), emptyText());
     }

@@ -81,6 +81,22 @@ std::string_view strip(std::string_view source, char quote) {
 
 }  // namespace
 
+std::string decodeRune(std::string_view source) {
+    const std::string_view s = strip(source, '\'');
+    constexpr std::size_t kByteEscape = 4;  // \x41 and \101
+    long v = -1;
+    if (s.size() == kByteEscape && s[0] == '\\' && s[1] == 'x') v = hexRun(s, 2, 2);
+    if (s.size() == kByteEscape && s[0] == '\\' && s[1] >= '0' && s[1] <= '3' && s[2] >= '0' && s[2] <= '7' &&
+        s[3] >= '0' && s[3] <= '7')
+        v = (s[1] - '0') * 64 + (s[2] - '0') * 8 + (s[3] - '0');
+    if (v >= 0) {
+        std::string out;
+        frontend::appendUtf8(out, static_cast<std::uint32_t>(v));
+        return out;
+    }
+    return decodeInterpreted("\"" + std::string(s) + "\"");
+}
+
 std::string decodeInterpreted(std::string_view source) {
     std::string_view s = strip(source, '"');
     std::string out;

@@ -15,6 +15,11 @@ namespace scanner::go {
 // not UTF-8 (\xff) becomes U+FFFD, since the model holds UTF-8 only.
 std::string decodeInterpreted(std::string_view source);
 
+// The text of a rune literal's source, quotes included ('a', '\n', '\u00e9'):
+// what string(r) gives. Its \x and octal escapes are code points, not bytes
+// as in a string; a malformed escape is kept as written.
+std::string decodeRune(std::string_view source);
+
 // The value of a raw literal's source, backticks included: its text without
 // carriage returns, as the language defines it.
 std::string decodeRaw(std::string_view source);

@@ -7,6 +7,7 @@ namespace {
 
 using scanner::go::decodeInterpreted;
 using scanner::go::decodeRaw;
+using scanner::go::decodeRune;
 using scanner::go::formatSprintf;
 
 TEST(GoStrings, Literals) {
@@ -23,6 +24,11 @@ TEST(GoStrings, Literals) {
     };
     for (const Case& c : cases) EXPECT_EQ(decodeInterpreted(c.source), c.value) << c.source;
     EXPECT_EQ(decodeRaw("`a\\n\r\nb`"), "a\\n\nb");
+    // A rune's byte escapes are code points.
+    for (const Case& c : std::initializer_list<Case>{{"'('", "("}, {R"('\'')", "'"}, {R"('"')", "\""},
+                                                     {R"('\n')", "\n"}, {R"('\xe9')", "\xC3\xA9"},
+                                                     {R"('\351')", "\xC3\xA9"}, {R"('\u00e9')", "\xC3\xA9"}})
+        EXPECT_EQ(decodeRune(c.source), c.value) << c.source;
 }
 
 TEST(GoStrings, Sprintf) {

@@ -161,6 +161,16 @@ TEST(GoValues, BuildersAndFormats) {
     sb.WriteString("SELECT 1 FROM b")
     db.Query(sb.String()))go",
          {"Query@4: SELECT 1 FROM a", "Query@7: SELECT 1 FROM b"}},
+        {"a rune written or converted is its character; a byte of run time is a hole", R"go(
+    var sb strings.Builder
+    sb.WriteString("INSERT INTO roles")
+    sb.WriteByte('(')
+    sb.WriteString("name")
+    sb.WriteRune(')')
+    sb.WriteByte(id[0])
+    db.Exec(sb.String())
+    db.Exec("DELETE FROM a" + string('_') + "b"))go",
+         {"Exec@8: INSERT INTO roles(name)?", "Exec@9: DELETE FROM a_b"}},
         {"Sprintf with an indexed verb and a local", R"go(
     table := "orders"
     if flag { table = "invoices" }
