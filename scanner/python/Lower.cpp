@@ -400,8 +400,30 @@ values::ExprId Lowering::exprUncached(const PythonUnit& u, Index scope, std::int
                 for (const auto& n : named) kids.push_back(n.second);
                 return sized(flow_.named(format, named), kids);
             }
+            // dict(key=value, ...), the builtin: its keywords are the names.
+            if (args.kind == ExprKind::Call && args.a != kNone && u.exprs[args.a].kind == ExprKind::Name &&
+                u.str(u.exprs[args.a].text) == "dict" && !resolver_.lookup(u, scope, "dict", order).binding) {
+                std::vector<std::pair<std::string, ExprId>> named;
+                bool keywordsOnly = true;
+                for (const Argument& a : u.args(args)) {
+                    if (a.unpacked || u.str(a.keyword).empty()) keywordsOnly = false;
+                    else named.emplace_back(u.str(a.keyword), expr(u, scope, order, a.value));
+                }
+                if (keywordsOnly) {
+                    std::vector<ExprId> kids{format};
+                    for (const auto& n : named) kids.push_back(n.second);
+                    return sized(flow_.named(format, named), kids);
+                }
+            }
+            // A format of named conversions given a mapping not known here:
+            // each conversion is a hole, not the printf verb that `%(` is not.
             const Expr& f = u.exprs[x.a];
-            if (f.kind == ExprKind::String && u.str(f.text).find("%(") != std::string::npos) return sized(flow_.named(format, {}), {format});
+            const bool namedFormat =
+                f.kind == ExprKind::String ? u.str(f.text).find("%(") != std::string::npos : [&] {
+                    const std::optional<std::string> known = resolver_.fold(u, scope, x.a, order).value();
+                    return known && known->find("%(") != std::string::npos;
+                }();
+            if (namedFormat) return sized(flow_.named(format, {}), {format});
             const ExprId argument = expr(u, scope, order, x.b);
             return sized(flow_.printf(format, {argument}), {format, argument});
         }

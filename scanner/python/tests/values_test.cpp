@@ -109,6 +109,12 @@ const Case kCases[] = {
                "    cur.execute(f'SELECT * FROM {T}')\n"}},
      {"execute @3: SELECT ? FROM orders", "execute @4: SELECT * FROM orders WHERE ?",
       "execute @5: SELECT ? FROM orders JOIN lines", "execute @6: SELECT * FROM orders"}},
+    {"% with the builtin dict(); a named format held by a name and given a mapping not known here",
+     {{"a.py", "S = 'DELETE FROM %(t)s_link WHERE %(k)s'\ndef f(cur, c, kw):\n    cur.execute(S % dict(t='books', k=c))\n"
+               "    cur.execute(S % kw)\n    cur.execute(S % dict(kw))\n"
+               "def g(cur, dict):\n    cur.execute(S % dict(t='shadowed'))\n"}},
+     {"execute @3: DELETE FROM books_link WHERE ?", "execute @4: DELETE FROM ?_link WHERE ?",
+      "execute @5: DELETE FROM ?_link WHERE ?", "execute @7: DELETE FROM ?_link WHERE ?"}},
     {"join of appends, of a list literal and a tuple; a list reset between uses",
      {{"a.py", "def f(cur, x):\n    parts = ['SELECT *']\n    parts.append('FROM t')\n    if x:\n        parts.append('WHERE a')\n"
                "    cur.execute(' '.join(parts))\n    parts = []\n    parts.append('DELETE FROM u')\n    cur.execute(' '.join(parts))\n"
