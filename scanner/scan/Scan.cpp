@@ -228,10 +228,12 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
                     w.warnings.push_back(frontEndFailure(*frontEnds[f], files[i].shown));
                 }
             }
-            // A large file's tree went back to this thread's own arena, where
-            // the other threads would not reuse it; before the next large
-            // file may start, its pages go back to the system. One thread
-            // reuses them itself, and would only fault them in again.
+            // A large file's read frees, beside its tree's own pages, the
+            // reader's room grown for it into this thread's arena, where the
+            // other threads would not reuse it; before the next large file
+            // may start, those pages go back to the system (measured: the
+            // 15-thread peak is higher without). One thread reuses them
+            // itself, and would only fault them in again.
             if (threads > 1 && w.bytes >= kTrimAfterFileBytes) returnFreedMemory();
         }
         const std::lock_guard<std::mutex> hold(lock);
