@@ -1,13 +1,12 @@
 // Handing freed pages back: the scan's peak depends on it, and a build that
 // quietly compiled it to nothing would still pass every other test.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "scanner/frontend/FreedMemory.h"
+#include "scanner/frontend/tests/ResidentMemory.h"
 
 namespace {
 
@@ -31,14 +30,7 @@ constexpr long kLeastGiven = 32L << 20;    // of the 64 MiB freed
 // allocation (clang does, with malloc and free in sight).
 void escape(char* p) { asm volatile("" : : "r"(p) : "memory"); }
 
-long residentBytes() {
-    long pages = 0, resident = 0;
-    std::FILE* f = std::fopen("/proc/self/statm", "r");
-    if (f == nullptr) return -1;
-    const int read = std::fscanf(f, "%ld %ld", &pages, &resident);
-    std::fclose(f);
-    return read == 2 ? resident * sysconf(_SC_PAGESIZE) : -1;
-}
+using scanner::frontend::testing::residentBytes;
 
 TEST(FreedMemory, FreedBlocksBelowOneInUseGoBackToTheSystem) {
 #ifndef __GLIBC__

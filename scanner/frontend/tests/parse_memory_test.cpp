@@ -3,19 +3,18 @@
 // parser kept for the next file) stays valid, keeping the pool until it goes.
 #include <gtest/gtest.h>
 #include <tree_sitter/api.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "scanner/frontend/ParseMemory.h"
+#include "scanner/frontend/tests/ResidentMemory.h"
 
 extern "C" const TSLanguage* tree_sitter_python();
 
@@ -37,14 +36,7 @@ std::string source() {
     return text;
 }
 
-long residentBytes() {
-    long pages = 0, resident = 0;
-    std::FILE* f = std::fopen("/proc/self/statm", "r");
-    if (f == nullptr) return -1;
-    const int read = std::fscanf(f, "%ld %ld", &pages, &resident);
-    std::fclose(f);
-    return read == 2 ? resident * sysconf(_SC_PAGESIZE) : -1;
-}
+using scanner::frontend::testing::residentBytes;
 
 TSParser* pythonParser() {
     TSParser* parser = ts_parser_new();
