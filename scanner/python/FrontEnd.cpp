@@ -4,6 +4,7 @@
 #include "scanner/frontend/Parallel.h"
 #include "scanner/frontend/Unresolved.h"
 #include "scanner/python/Arguments.h"
+#include "scanner/python/CallOrder.h"
 #include "scanner/python/Lower.h"
 #include "scanner/python/Reader.h"
 #include "scanner/python/Resolve.h"
@@ -45,7 +46,8 @@ public:
             st.type = s.type;
             st.line = s.line;
             st.column = s.column;
-            for (Index r : u_.rootsOf(s)) emit(r, st.nodes);
+            nodes_ = &st.nodes;
+            for (Index r : u_.rootsOf(s)) walkCalls(u_, r, *this);
             out_.statements.push_back(std::move(st));
         }
         mergeWrapperCalls();
@@ -120,54 +122,30 @@ private:
         return std::string(t);
     }
 
-    // The calls and containers of `e`, inner ones first, in Python's order of
-    // evaluation: the callee's receiver, the arguments, then the call. Link
-    // walks the same way for the answers (Resolved.cpp).
-    void emit(Index i, std::vector<Node>& out) {
-        if (i == kNone) return;
-        const Expr& e = u_.exprs[i];
-        switch (e.kind) {
-            case ExprKind::Call: {
-                if (e.a != kNone) {
-                    const Expr& fn = u_.exprs[e.a];
-                    emit(fn.kind == ExprKind::Attribute ? fn.a : e.a, out);
-                }
-                for (const Argument& a : u_.args(e)) emit(a.value, out);
-                out.push_back(call(i));
-                wrapperCall(i, out.back());
-                return;
-            }
-            case ExprKind::Lambda: case ExprKind::Comprehension: {
-                Node c;
-                c.kind = kContainerNode;
-                c.subkind = kFunctionBody;
-                c.line = e.line;
-                c.column = e.column;
-                if (e.kind == ExprKind::Lambda) emit(e.a, c.children);
-                for (Index x : u_.list(e)) emit(x, c.children);
-                out.push_back(std::move(c));
-                return;
-            }
-            case ExprKind::Attribute: case ExprKind::Await:
-                emit(e.a, out);
-                return;
-            case ExprKind::Subscript:
-                emit(e.a, out);
-                for (Index x : u_.list(e)) emit(x, out);
-                return;
-            case ExprKind::Concat: case ExprKind::Percent:
-                emit(e.a, out);
-                emit(e.b, out);
-                return;
-            case ExprKind::FString: case ExprKind::Tuple: case ExprKind::List: case ExprKind::Dict:
-            case ExprKind::Conditional: case ExprKind::Other:
-                for (Index x : u_.list(e)) emit(x, out);
-                return;
-            default:
-                return;
-        }
+public:
+    // walkCalls' visitor: each call a node of nodes_, each lambda or
+    // comprehension a container of the nodes inside it.
+    void call(Index i) {
+        nodes_->push_back(callNode(i));
+        wrapperCall(i, nodes_->back());
     }
 
+    template <class Inside>
+    void body(Index i, Inside inside) {
+        const Expr& e = u_.exprs[i];
+        Node c;
+        c.kind = kContainerNode;
+        c.subkind = kFunctionBody;
+        c.line = e.line;
+        c.column = e.column;
+        std::vector<Node>* outer = nodes_;
+        nodes_ = &c.children;
+        inside();
+        nodes_ = outer;
+        nodes_->push_back(std::move(c));
+    }
+
+private:
     Node argument(const Argument& a) {
         const Index i = a.value;
         const Expr& e = u_.exprs[i];
@@ -211,7 +189,7 @@ private:
         return n;
     }
 
-    Node call(Index i) {
+    Node callNode(Index i) {
         const Expr& e = u_.exprs[i];
         const CalleeNames& c = callees_.get(next(u_.callees, calls_));
         Node n;
@@ -256,6 +234,7 @@ private:
     const values::Flow* flow_;
     const std::set<std::int32_t>* wrapperFunctions_;
     FileModel out_;
+    std::vector<Node>* nodes_ = nullptr;  // where walkCalls' nodes go now
     std::vector<Statement> extra_;
     std::size_t calls_ = 0;  // of u_.callees taken
     std::size_t folds_ = 0;  // of u_.folds taken

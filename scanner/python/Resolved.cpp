@@ -1,6 +1,7 @@
 #include "scanner/python/Resolved.h"
 
 #include "scanner/python/Arguments.h"
+#include "scanner/python/CallOrder.h"
 
 #include <algorithm>
 #include <utility>
@@ -14,8 +15,7 @@ bool inFlow(const PythonUnit& u, Index e) {
     return it != u.flow.end() && it->first == e;
 }
 
-// translate's walk (FrontEnd.cpp's Translator::emit and call), asking what
-// it would ask in the order it would ask it.
+// What translate's walk (FrontEnd.cpp's Translator) asks, in the order it asks it.
 class Asker {
 public:
     Asker(PythonUnit& u, const ModuleIndex& modules) : u_(u), resolver_(modules) {}
@@ -24,48 +24,14 @@ public:
         for (const Stmt& s : u_.statements) {
             scope_ = s.scope;
             order_ = s.order;
-            for (Index r : u_.rootsOf(s)) walk(r);
+            for (Index r : u_.rootsOf(s)) walkCalls(u_, r, *this);
         }
     }
 
     std::vector<CalleeNames> names;  // in the order of asking
 
-private:
-    void walk(Index i) {
-        if (i == kNone) return;
-        const Expr& e = u_.exprs[i];
-        switch (e.kind) {
-            case ExprKind::Call:
-                if (e.a != kNone) {
-                    const Expr& fn = u_.exprs[e.a];
-                    walk(fn.kind == ExprKind::Attribute ? fn.a : e.a);
-                }
-                for (const Argument& a : u_.args(e)) walk(a.value);
-                call(i);
-                return;
-            case ExprKind::Lambda: case ExprKind::Comprehension:
-                if (e.kind == ExprKind::Lambda) walk(e.a);
-                for (Index x : u_.list(e)) walk(x);
-                return;
-            case ExprKind::Attribute: case ExprKind::Await:
-                walk(e.a);
-                return;
-            case ExprKind::Subscript:
-                walk(e.a);
-                for (Index x : u_.list(e)) walk(x);
-                return;
-            case ExprKind::Concat: case ExprKind::Percent:
-                walk(e.a);
-                walk(e.b);
-                return;
-            case ExprKind::FString: case ExprKind::Tuple: case ExprKind::List: case ExprKind::Dict:
-            case ExprKind::Conditional: case ExprKind::Other:
-                for (Index x : u_.list(e)) walk(x);
-                return;
-            default:
-                return;
-        }
-    }
+    template <class Inside>
+    void body(Index, Inside inside) { inside(); }
 
     void call(Index i) {
         const Expr& e = u_.exprs[i];
@@ -84,6 +50,7 @@ private:
         names.push_back(CalleeNames{std::move(c.text), std::move(c.package), std::move(c.className)});
     }
 
+private:
     PythonUnit& u_;
     Resolver resolver_;
     Index scope_ = 0;
