@@ -323,7 +323,7 @@ private:
                     std::string reaches = c.package;
                     if (!c.className.empty()) reaches.append(".").append(c.className);
                     reaches.append(".").append(method);
-                    flow_.sink(l.id, fn, std::move(reaches), values::Site{u.path, x.pos.line});
+                    flow_.sink(l.id, fn, std::move(reaches), values::Site{u.path, x.pos.line()});
                     keep_[&u][arg] = l.id;
                     sqlArguments_[&u].insert(arg);
                     break;

@@ -105,7 +105,7 @@ private:
             values::ExprId id = isWrapperArgument ? flow_->argument(fc, wrapper - 1) : flowId(a);
             values::Value v = flow_->value(id);
             if (v.cut()) {
-                warnings_.push_back({u_.exprs[a].pos.line, kCutMessage});
+                warnings_.push_back({u_.exprs[a].pos.line(), kCutMessage});
                 ++cutValues_;
             }
             fe::Node& arg = n.arguments[i];

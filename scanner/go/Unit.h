@@ -5,6 +5,8 @@
 // Built once by the reader on one thread, then only read.
 #pragma once
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,6 +44,37 @@ struct Position {
     std::int32_t column = 0;  // 1-based, in characters
 };
 
+// A Position in the six bytes that an expression has room for beside its
+// kind: three for the line, three for the column. The scan reads no file
+// above 10 MiB, so neither passes kMaxPackedPosition; a larger one would
+// read as it.
+class PackedPosition {
+public:
+    static constexpr std::int32_t kMaxPackedPosition = (1 << 24) - 1;
+
+    PackedPosition() = default;
+    PackedPosition(Position p) {
+        put(0, p.line);
+        put(kFieldBytes, p.column);
+    }
+    operator Position() const { return {line(), get(kFieldBytes)}; }
+    std::int32_t line() const { return get(0); }
+
+private:
+    static constexpr std::size_t kFieldBytes = 3;
+    static constexpr unsigned kByteBits = 8;
+    void put(std::size_t at, std::int32_t v) {
+        const auto u = static_cast<std::uint32_t>(std::clamp(v, 0, kMaxPackedPosition));
+        for (std::size_t i = 0; i < kFieldBytes; ++i) bytes_[at + i] = static_cast<std::uint8_t>(u >> (kByteBits * i));
+    }
+    std::int32_t get(std::size_t at) const {
+        std::uint32_t u = 0;
+        for (std::size_t i = 0; i < kFieldBytes; ++i) u |= static_cast<std::uint32_t>(bytes_[at + i]) << (kByteBits * i);
+        return static_cast<std::int32_t>(u);
+    }
+    std::array<std::uint8_t, 2 * kFieldBytes> bytes_{};
+};
+
 enum class ExprKind : std::uint8_t {
     Name,       // name; local(); right: the local's value that reaches this use
                 // (kNone: its declaration's)
@@ -64,7 +97,7 @@ enum class ExprKind : std::uint8_t {
 struct Expr {
     ExprKind kind = ExprKind::Other;
     bool variadic = false;  // an argument written `xs...`
-    Position pos;
+    PackedPosition pos;
     Span text;  // source text, kept for arguments and receivers only
     Span name;
     Id operand = kNone;
@@ -86,7 +119,7 @@ struct Expr {
 };
 // Every expression of the program waits for link at once: its size is most
 // of the front end's memory.
-static_assert(sizeof(Expr) == 44, "an expression grew");
+static_assert(sizeof(Expr) == 40, "an expression grew");
 
 // A variable or constant, local or package-level.
 struct Value {

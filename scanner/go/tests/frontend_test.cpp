@@ -341,6 +341,24 @@ TEST(GoFrontEnd, PositionsAreCharactersAndArgumentsKeepTheirLines) {
     EXPECT_EQ(call.arguments[0].column, 5);
 }
 
+// An expression keeps its position in three bytes a field: lines and
+// columns past two bytes' reach still come out whole.
+TEST(GoFrontEnd, PositionsPastTwoBytes) {
+    constexpr int kFar = 70000;
+    const std::string source = "package a\nimport \"database/sql\"\nfunc g(db *sql.DB) {\n" +
+                               std::string(kFar, '\n') + std::string(kFar, ' ') + "db.Exec(\"DELETE FROM t\")\n}\n";
+    Scan r = scan({{"a.go", source}});
+    const fe::Statement& s = r.models[0].statements.at(0);
+    ASSERT_EQ(s.nodes.size(), 1u);
+    const fe::Node& call = s.nodes[0];
+    ASSERT_TRUE(call.target);
+    EXPECT_EQ(call.target->line, kFar + 4);
+    EXPECT_EQ(call.target->column, kFar + 1);
+    ASSERT_EQ(call.arguments.size(), 1u);
+    EXPECT_EQ(call.arguments[0].line, kFar + 4);
+    EXPECT_EQ(call.arguments[0].column, kFar + 9);
+}
+
 TEST(GoFrontEnd, BrokenSourceIsStillRead) {
     Scan r = scan({{"a.go", "package a\nimport \"database/sql\"\nfunc g(db *sql.DB) {\n"
                           "  db.Exec(\"DELETE FROM t\")\n  x := := 3\n  db.Query(\"SELECT 1\")\n}\n"}});
