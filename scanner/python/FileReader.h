@@ -34,6 +34,8 @@ public:
 
 private:
     void compact();
+    // ReadReach.cpp: drops the expressions that nothing can read, before compact packs the rest.
+    void keepReached();
     void indexNames();
 
 private:

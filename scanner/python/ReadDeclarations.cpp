@@ -33,6 +33,7 @@ void PythonFileReader::run(TSNode root) {
 // Every unit waits for link at once, so the growth slack of its vectors (up
 // to half of each) would be paid by the whole program.
 void PythonFileReader::compact() {
+    keepReached();
     auto fit = [](auto& v) { v.shrink_to_fit(); };
     fit(unit_.exprs);
     fit(unit_.pool);

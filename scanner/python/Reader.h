@@ -5,6 +5,9 @@
 // Nesting deeper than kMaxNesting (expressions or blocks) is cut: the deeper
 // part keeps its source text but its calls are not read, and the unit gets one
 // warning. This bounds the recursion of read and of everything after it.
+// The unit keeps only the expressions that link or translate can read: of
+// what a statement evaluates only for its calls (a condition, a docstring, an
+// assignment's target), the parts that hold no call are gone.
 // Safe to call on several threads at once, each with its own parser.
 //
 // One walk by hand rather than tree-sitter queries: what Python binds depends
