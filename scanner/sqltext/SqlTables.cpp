@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "scanner/sqltext/HoleColumns.h"
 #include "scanner/sqltext/KnownForms.h"
 #include "scanner/sqltext/LongLists.h"
 #include "scanner/sqltext/Placeholders.h"
@@ -74,7 +75,7 @@ bool readAll(const std::vector<std::string_view>& texts, SqlReading& reading, co
 
 // Both grammars on one statement, as they were asked before anything else;
 // `tolerant` false: PostgreSQL's alone.
-SqlReading readByGrammars(std::string_view sql, bool alsoTolerant = true) {
+SqlReading readAsWritten(std::string_view sql, bool alsoTolerant) {
     SqlReading reading;
     std::string postgres, tolerant;
     std::vector<std::string> placeholders;
@@ -89,6 +90,20 @@ SqlReading readByGrammars(std::string_view sql, bool alsoTolerant = true) {
         reading.error = "postgresql: " + asWritten(postgres, placeholders) + "; tolerant: " + tolerant;
     }
     return reading;
+}
+
+// A text that both grammars refuse may read once its holes where columns'
+// names stand are names; a hole that stood where a table's name does is left
+// for the caller to tell, and the text stays refused with its own messages.
+SqlReading readByGrammars(std::string_view sql, bool alsoTolerant = true) {
+    SqlReading reading = readAsWritten(sql, alsoTolerant);
+    if (reading.grammar != Grammar::None) return reading;
+    const std::optional<std::string> columns = holesAsColumns(sql);
+    if (!columns) return reading;
+    SqlReading named = readAsWritten(*columns, alsoTolerant);
+    const auto byHole = [](const SqlTable& t) { return t.name.find(kHoleColumn) != std::string::npos; };
+    if (named.grammar == Grammar::None || std::any_of(named.tables.begin(), named.tables.end(), byHole)) return reading;
+    return named;
 }
 
 // Routines nest (a block of a body may hold another), never deeply: past

@@ -63,7 +63,10 @@ struct SqlReading {
 // writes the table that the expression reads first.
 //
 // Client-side placeholders (?, ?1, :name, :1, @name, $name, %s, %(name)s) are
-// read as parameters by both grammars.
+// read as parameters by both grammars. A hole of a built text ("?") where a
+// column's name stands (SET ? = ?, INSERT INTO t (?)) is read as a column's
+// name (HoleColumns.h); one where a table's name stands leaves the text
+// refused, for the caller to tell.
 SqlReading readSql(std::string_view sql);
 
 // The names alone, for callers that need no access: nullopt when no grammar

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "scanner/sqltext/DialectText.h"
+#include "scanner/sqltext/HoleColumns.h"
 #include "scanner/sqltext/LongLists.h"
 #include "scanner/sqltext/Placeholders.h"
 #include "scanner/sqltext/SqlTables.h"
@@ -268,6 +269,39 @@ TEST(SqlTables, EachReferenceSaysHowTheStatementUsesIt) {
         const scanner::SqlReading reading = scanner::readSql(c.sql);
         EXPECT_STREQ(scanner::grammarName(reading.grammar), scanner::grammarName(c.grammar)) << c.sql << ": " << reading.error;
         EXPECT_EQ(accessList(reading), c.tables) << c.sql;
+    }
+}
+
+// A hole of a built text where a column's name stands (tomcat's UPDATE roles
+// SET ? = ?, calibre's UPDATE content SET ?) leaves the statement's tables
+// known; one where a table's name stands leaves the text refused, for the
+// caller to tell as a name built at run time.
+const AccessCase kHoleColumnCases[] = {
+    {"UPDATE roles SET ? = ? WHERE role_name = ?", Grammar::PostgreSql, "roles:write"},
+    {"UPDATE users SET user_pass = ?, ? = ? WHERE user_name = ?", Grammar::PostgreSql, "users:write"},
+    {"UPDATE content SET ? WHERE ContentID = ? AND BookID IS NULL", Grammar::PostgreSql, "content:write"},
+    {"UPDATE t SET a = (SELECT max(b) FROM u WHERE c = ?), ?_at = now()", Grammar::PostgreSql, "t:write u:read"},
+    {"UPDATE t SET ? = ?; DELETE FROM u WHERE a = ?", Grammar::PostgreSql, "t:write u:write"},
+    {"INSERT INTO roles(?) VALUES (?)", Grammar::PostgreSql, "roles:write"},
+    {"INSERT INTO app.log (?) SELECT now() FROM s", Grammar::PostgreSql, "app.log:write s:read"},
+    {"INSERT IGNORE INTO `t` (?) VALUES (?)", Grammar::Tolerant, "t:write"},
+    {"INSERT INTO t (a) VALUES (?) ON DUPLICATE KEY UPDATE ? = ?", Grammar::Tolerant, "t:write"},
+    {"INSERT INTO t (a) VALUES (?) ON CONFLICT (a) DO UPDATE SET ? = excluded.?", Grammar::PostgreSql, "t:write"},
+    {"SELECT t.? FROM t", Grammar::PostgreSql, "t:read"},
+};
+
+TEST(SqlTables, HolesWhereColumnsNamesStandLeaveTheTablesKnown) {
+    for (const AccessCase& c : kHoleColumnCases) {
+        const scanner::SqlReading reading = scanner::readSql(c.sql);
+        EXPECT_STREQ(scanner::grammarName(reading.grammar), scanner::grammarName(c.grammar)) << c.sql << ": " << reading.error;
+        EXPECT_EQ(accessList(reading), c.tables) << c.sql;
+    }
+    for (const char* sql : {"UPDATE ? SET ? = ? WHERE ? = ?", "SELECT a FROM s.? WHERE b = ?", "SELECT * FROM ?.t",
+                            "INSERT INTO t (SELECT ? FROM ?)", "UPDATE t SET WHERE a = ?"}) {
+        const scanner::SqlReading reading = scanner::readSql(sql);
+        EXPECT_EQ(reading.grammar, Grammar::None) << sql << ": " << accessList(reading);
+        // The messages are the text's own, not those of its holes as names.
+        EXPECT_EQ(reading.error.find(scanner::kHoleColumn), std::string::npos) << sql << ": " << reading.error;
     }
 }
 
