@@ -90,7 +90,7 @@ ExprId Flow::split(ExprId text, std::string_view separator) {
 
 ExprId Flow::call(FunctionId callee, const std::vector<ExprId>& arguments, FunctionId caller) {
     const ExprId id = add(Op::kCall, callee, caller, arguments);
-    if (callee >= 0 && static_cast<std::size_t>(callee) < functions_.size()) functions_[callee].calls.push_back(id);
+    if (callee >= 0 && static_cast<std::size_t>(callee) < functions_.size()) addedCalls_.push_back(id);
     return id;
 }
 
@@ -127,7 +127,7 @@ SlotId Flow::slotFor(const std::string& key) {
 }
 
 void Flow::addReturn(FunctionId function, ExprId value) {
-    if (function >= 0 && value != kNoExpr) functions_[function].returns.push_back(value);
+    if (function >= 0 && value != kNoExpr) addedReturns_.emplace_back(function, value);
 }
 
 void Flow::assign(SlotId slot, ExprId value, FunctionId function) {
@@ -179,10 +179,10 @@ Value Flow::parameterValue(FunctionId function, std::int32_t index) const {
     parameterState_[at] = kBusy;
     Value v;
     Context context;
-    for (const ExprId call : functions_[function].calls) {
+    forEachIn(callsOf_, callsOfStart_, function, [&](ExprId call) {
         const ExprId arg = argument(call, index);
         if (arg != kNoExpr) v.merge(eval(arg, frame(context, exprs_[call].b)));
-    }
+    });
     parameterValues_[at] = v;
     parameterState_[at] = kDone;
     return v;
@@ -299,7 +299,7 @@ Value Flow::compute(ExprId expr, const Frame& frame) const {
         for (std::uint32_t i = 0; i < e.count; ++i) args.push_back(kid(i));
         const Frame inner = Flow::frame(*frame.context, callee, &args, frame.depth + 1, &frame);
         Value v;
-        for (const ExprId r : functions_[callee].returns) v.merge(eval(r, inner));
+        forEachIn(returns_, returnsStart_, callee, [&](ExprId r) { v.merge(eval(r, inner)); });
         return v;
     }
     }
@@ -329,8 +329,8 @@ bool Flow::carries(ExprId expr, FunctionId function, std::int32_t index, int dep
         for (std::uint32_t k = 0; k < e.count; ++k) {
             if (!carries(kids_[e.first + k], function, index, depth + 1)) continue;
             if (callee == function) continue;  // a recursive call carries nothing new
-            for (const ExprId r : functions_[callee].returns)
-                if (carries(r, callee, static_cast<std::int32_t>(k), depth + 1)) return true;
+            for (std::uint32_t r = returnsStart_[callee]; r < returnsStart_[callee + 1]; ++r)
+                if (carries(returns_[r], callee, static_cast<std::int32_t>(k), depth + 1)) return true;
         }
         return false;
     }
@@ -435,6 +435,22 @@ void Flow::noteUnsettled(const std::vector<Value>& lastSlots, const std::vector<
 
 void Flow::solve(const Namer& namer) {
     namer_ = &namer;
+    // The graph is complete: what its vectors hold past their size goes back,
+    // and the returns are grouped, before the values grow.
+    exprs_.shrink_to_fit();
+    kids_.shrink_to_fit();
+    strings_.shrink_to_fit();
+    stringPool_.shrink_to_fit();
+    functions_.shrink_to_fit();
+    sqlParameters_.shrink_to_fit();
+    frontend::groupRuns(functions_.size(), [this](auto visit) {
+        for (const auto& [function, value] : addedReturns_) visit(function, value);
+    }, returns_, returnsStart_);
+    std::vector<std::pair<FunctionId, ExprId>>().swap(addedReturns_);
+    frontend::groupRuns(functions_.size(), [this](auto visit) {
+        for (const ExprId call : addedCalls_) visit(exprs_[call].a, call);
+    }, callsOf_, callsOfStart_);
+    std::vector<ExprId>().swap(addedCalls_);
     slotValues_.assign(slots_.size(), Value());
     parameterValues_.assign(sqlParameters_.size(), Value());
     // Each round starts from the last one's values, so that a cycle (a field
