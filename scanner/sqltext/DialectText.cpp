@@ -339,6 +339,62 @@ std::string firstPass(std::string_view sql) {
     return r.result();
 }
 
+// Where `x IN name` may be SQLite's membership in a table: in a condition
+// (after WHERE, ON, HAVING or WHEN at this depth or one around it), not in
+// POSITION(a IN b), which reads a string.
+struct InPlace {
+    bool condition = false;
+    bool position = false;
+};
+
+// Words after IN that are no table: MySQL's AGAINST (... IN BOOLEAN MODE),
+// IN NATURAL LANGUAGE MODE and LOCK IN SHARE MODE, a routine's IN OUT parameter.
+constexpr const char* kNotTablesAfterIn[] = {"BOOLEAN", "NATURAL", "SHARE", "OUT", "SELECT", "VALUES"};
+
+bool endsOperand(const Token& t) {
+    return t.kind == Kind::Word || t.kind == Kind::Name || t.kind == Kind::Bracket || t.kind == Kind::Number ||
+           t.kind == Kind::String || isPunct(t, ')') || isPunct(t, '?');
+}
+
+bool isNamePart(const Token& t) { return t.kind == Kind::Word || t.kind == Kind::Name || t.kind == Kind::Bracket; }
+
+// SQLite's `x IN [schema.]table`, as `x IN (SELECT * FROM [schema.]table)`,
+// which the grammar reads. A table-valued function (IN json_each(?)) keeps
+// its parentheses and is left as it is.
+std::string tablesAfterIn(std::string_view sql) {
+    Rewriter r(lex(sql));
+    std::vector<InPlace> places(1);
+    for (std::size_t s = 0; s < r.size(); ++s) {
+        const Token& t = r.at(s);
+        if (isPunct(t, '(')) {
+            places.push_back({places.back().condition, s > 0 && is(r.at(s - 1), "POSITION")});
+        } else if (isPunct(t, ')')) {
+            if (places.size() > 1) places.pop_back();
+        } else if (isPunct(t, ';')) {
+            places.assign(1, InPlace{});
+        } else if (is(t, "WHERE") || is(t, "ON") || is(t, "HAVING") || is(t, "WHEN")) {
+            places.back().condition = true;
+        } else if (is(t, "IN") && places.back().condition && !places.back().position && s > 0 &&
+                   endsOperand(r.at(s - 1)) && !(s >= 2 && is(r.at(s - 2), "FOR")) && isNamePart(r.at(s + 1))) {
+            bool table = true;
+            for (const char* word : kNotTablesAfterIn) table = table && !is(r.at(s + 1), word);
+            std::size_t end = s + 2;
+            while (isPunct(r.at(end), '.') && isNamePart(r.at(end + 1))) end += 2;
+            // A hole glued to the name (temp.search_?) makes it a name built at run
+            // time, which the grammar would read without its hole: the text is
+            // left to be refused, and the caller tells what the hole stands for.
+            const bool built = isPunct(r.at(end), '?') && r.glued(end);
+            if (!table || built || isPunct(r.at(end), '(') || isPunct(r.at(end), '.') || isPunct(r.at(end), '%'))
+                continue;
+            const std::size_t from = r.at(s + 1).offset;
+            const std::size_t to = r.at(end - 1).offset + r.at(end - 1).text.size();
+            r.replace(s + 1, end, "(SELECT * FROM " + std::string(sql.substr(from, to - from)) + ")");
+            s = end - 1;
+        }
+    }
+    return r.result();
+}
+
 // The name that a target of a multi-table DELETE stands for, folded.
 std::string targetName(std::string_view text) {
     if (!text.empty() && (text[0] == '"' || text[0] == '`')) return std::string(text.substr(1, text.size() - 2));
@@ -349,7 +405,7 @@ std::string targetName(std::string_view text) {
 
 DialectText normaliseDialects(std::string_view sql) {
     DialectText out;
-    const std::string first = firstPass(sql);
+    const std::string first = firstPass(tablesAfterIn(sql));
     Rewriter r(lex(first));
     for (std::size_t s = 0; s < r.size(); ++s) {
         if (!is(r.at(s), "DELETE") || is(r.at(s + 1), "FROM")) continue;

@@ -23,6 +23,7 @@
 //   MERGE t USING ...          MERGE INTO t USING  SQL Server
 //   DELETE t1, t2 FROM ...     SELECT * FROM ...   MySQL and SQL Server multi-table DELETE;
 //                                                  t1 and t2 are then written
+//   WHERE x IN s.t             WHERE x IN (SELECT * FROM s.t)  SQLite's membership in a table
 #pragma once
 #include <string>
 #include <string_view>

@@ -226,7 +226,21 @@ private:
         return false;
     }
 
+    // An error that starts with a dot or a hole glued to the name before it
+    // (DROP TABLE temp., FROM search_?) is that name cut short or built at
+    // run time: the grammar keeps the part before it as if it were the whole.
+    bool continuesName(TSNode node) const {
+        const std::uint32_t start = ts_node_start_byte(node);
+        if (start == 0 || start >= sql_.size() || (sql_[start] != '.' && sql_[start] != '?')) return false;
+        const char before = sql_[start - 1];
+        return std::isalnum(static_cast<unsigned char>(before)) || before == '_' || before == '"' || before == '`';
+    }
+
     void errorNode(TSNode node) {
+        if (continuesName(node)) {
+            broken(node, "a name does not parse");
+            return;
+        }
         const TSNode parent = ts_node_parent(node);
         for (const char* place : kRelationPlaces) {
             if (!ts_node_is_null(parent) && isType(parent, place)) {

@@ -144,6 +144,11 @@ const DialectCase kDialectCases[] = {
     {"MySQL", "SELECT id FROM acct WHERE id > v_a ORDER BY id LIMIT v_batch, 1 # a routine's variables", "acct:read"},
     {"MySQL", "SELECT * FROM t WHERE x REGEXP ? OR y RLIKE ?", "t:read"},
     {"SQLite", "SELECT snippet(f, 0, \"?\", ?) FROM f WHERE f MATCH ? ORDER BY rank", "f:read"},
+    // x IN table: the table is read; a function or POSITION's string is not.
+    {"SQLite", "SELECT b.id FROM books b WHERE b.book IN temp.restrict AND f MATCH ?", "books:read temp.restrict:read"},
+    {"SQLite", "DELETE FROM t WHERE id NOT IN gone", "t:write gone:read"},
+    {"SQLite", "SELECT * FROM t JOIN u ON u.id IN \"Main\".v WHERE (t.a IN w)", "t:read u:read Main.v:read w:read"},
+    {"SQLite", "SELECT * FROM t WHERE a IN json_each(?) AND POSITION('x' IN b) > 0 LIMIT 1, 2", "t:read"},
     {"SQL Server", "MERGE [dbo].[t] WITH (HOLDLOCK) AS d USING (SELECT @k AS k) AS s ON d.k = s.k "
                    "WHEN NOT MATCHED THEN INSERT (k) VALUES (@k);",
      "dbo.t:write"},
@@ -171,6 +176,10 @@ const DialectCase kUnreadCases[] = {
     {"any", "DELETE FROM $table WHERE `del` = 1", "a part that names tables does not parse at 1:13"},
     {"PHP", "DELETE FROM {$this->table} WHERE x = 1", "a part that names tables does not parse at 1:13"},
     {"not SQL", "conn -> conn.createStatement().execute(sql)", "no statement found"},
+    // A name built at run time or cut short is left to the caller to tell, not read as its first part.
+    {"SQLite", "SELECT * FROM t WHERE a IN temp.search_? AND b = 1", "a part that names tables does not parse at 1:23"},
+    {"SQLite", "SELECT * FROM t WHERE a IN (SELECT id FROM search_?) LIMIT 1, 2", "a name does not parse at 1:51"},
+    {"SQLite", "SELECT * FROM t; DROP TABLE temp.", "a name does not parse at 1:33"},
 };
 
 TEST(SqlTables, TextsThatNeitherGrammarReadsFailWithAReason) {
