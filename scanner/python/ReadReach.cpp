@@ -7,10 +7,13 @@
 // with a call), so there the parts that hold no call go, and a part that
 // holds one keeps only its way down to it. Nothing refers to a gone
 // expression: its place in a kept one's list or operand reads kNone, which
-// the walks of calls pass over.
+// the walks of calls pass over. The pool then keeps only the texts that
+// something kept names (a docstring's goes with it).
 #include "scanner/python/FileReader.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -137,40 +140,35 @@ void Reacher::compact(std::vector<std::vector<Index>>& roots) {
             for (std::uint32_t k = 0; k < x.list.count; ++k)
                 if (gone(u_.lists[x.list.first + k])) u_.lists[x.list.first + k] = kNone;
     }
+    // In place: read made each expression's lists and arguments in the
+    // order of the expressions, so every kept one moves down, never up.
     to_.assign(n, kNone);
-    std::vector<Expr> kept;
-    std::size_t live = 0;
-    for (std::size_t i = 0; i < n; ++i) live += reach_[i] != kUnread;
-    kept.reserve(live);
+    std::size_t kept = 0, lists = 0, arguments = 0;
     for (std::size_t i = 0; i < n; ++i) {
         if (reach_[i] == kUnread) continue;
-        to_[i] = static_cast<Index>(kept.size());
-        kept.push_back(u_.exprs[i]);
-    }
-    // Each kept expression's lists and arguments, in a vector of their own.
-    std::vector<Index> lists;
-    std::vector<Argument> arguments;
-    for (Expr& x : kept) {
+        to_[i] = static_cast<Index>(kept);
+        Expr x = u_.exprs[i];
         if (x.kind != ExprKind::Dict) x.a = renumbered(x.a);
         if (x.kind == ExprKind::Concat || x.kind == ExprKind::Percent) {
             x.b = renumbered(x.b);
         } else if (x.kind == ExprKind::Call) {
             const Run from = x.arguments;
-            x.arguments.first = static_cast<std::uint32_t>(arguments.size());
+            x.arguments.first = static_cast<std::uint32_t>(arguments);
             for (std::uint32_t k = 0; k < from.count; ++k) {
                 Argument a = u_.arguments[from.first + k];
                 a.value = renumbered(a.value);
-                arguments.push_back(a);
+                u_.arguments[arguments++] = a;
             }
         } else if (hasList(x.kind)) {
             const Run from = x.list;
-            x.list.first = static_cast<std::uint32_t>(lists.size());
-            for (std::uint32_t k = 0; k < from.count; ++k) lists.push_back(renumbered(u_.lists[from.first + k]));
+            x.list.first = static_cast<std::uint32_t>(lists);
+            for (std::uint32_t k = 0; k < from.count; ++k) u_.lists[lists++] = renumbered(u_.lists[from.first + k]);
         }
+        u_.exprs[kept++] = x;
     }
-    u_.exprs = std::move(kept);
-    u_.lists = std::move(lists);
-    u_.arguments = std::move(arguments);
+    u_.exprs.resize(kept);
+    u_.lists.resize(lists);
+    u_.arguments.resize(arguments);
     for (Scope& s : u_.scopes) {
         for (Binding& b : s.bindings) {
             b.expr = renumbered(b.expr);
@@ -190,6 +188,33 @@ void Reacher::compact(std::vector<std::vector<Index>>& roots) {
             if (to_[e] != kNone) r[w++] = to_[e];
         r.resize(w);
     }
+}
+
+// The pool's bytes that a kept text covers, the rest dropped: a text's
+// bytes stay together, so each text moves by the dropped bytes before it.
+void keepNamedText(PythonUnit& u) {
+    std::vector<std::uint8_t> named(u.pool.size(), 0);
+    auto mark = [&](Text t) { std::fill_n(named.begin() + t.offset, t.size, std::uint8_t{1}); };
+    auto eachText = [&](auto each) {
+        for (Expr& e : u.exprs) each(e.text);
+        for (Argument& a : u.arguments) each(a.keyword);
+        for (Scope& s : u.scopes)
+            for (std::vector<Binding>* v : {&s.bindings, &s.selfAttributes})
+                for (Binding& b : *v) {
+                    each(b.name);
+                    if (b.kind == BindingKind::Import) each(b.path);
+                }
+    };
+    eachText(mark);
+    std::vector<std::uint32_t> to(u.pool.size() + 1, 0);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < u.pool.size(); ++i) {
+        to[i] = static_cast<std::uint32_t>(kept);
+        if (named[i]) u.pool[kept++] = u.pool[i];
+    }
+    to[u.pool.size()] = static_cast<std::uint32_t>(kept);
+    eachText([&](Text& t) { t.offset = to[t.offset]; });
+    u.pool.resize(kept);
 }
 
 }  // namespace
@@ -212,6 +237,9 @@ void PythonFileReader::keepReached() {
     for (const std::vector<Index>& r : roots_)
         for (Index e : r) reacher.forCalls(e);
     reacher.compact(roots_);
+    // The shared texts' index names places that move.
+    texts_.clear();
+    keepNamedText(unit_);
 }
 
 }  // namespace scanner::python

@@ -14,22 +14,24 @@ struct Kept {
     const char* name;
     const char* source;
     std::size_t exprs;  // what the unit keeps
+    std::size_t pool;   // the bytes of the texts that those and the bindings name
 };
 
 const Kept kKept[] = {
-    {"docstring, a condition of names, numbers and attributes", "\"\"\"Doc.\"\"\"\nif a.b > 1 and c[d]:\n    pass\n", 0},
-    {"an assignment's target and an unbound value", "o.x[k] = 1\n", 0},
-    {"a decorator and a default with no call", "@property\ndef f(self, a=None):\n    pass\n", 0},
-    {"a value bound to a name is kept whole", "x = a.b\n", 2},
+    {"docstring, a condition of names, numbers and attributes", "\"\"\"Doc.\"\"\"\nif a.b > 1 and c[d]:\n    pass\n", 0, 0},
+    {"an assignment's target and an unbound value", "o.x[k] = 1\n", 0, 0},
+    {"a decorator and a default with no call", "@property\ndef f(self, a=None):\n    pass\n", 0, 6},
+    {"a value bound to a name is kept whole", "x = a.b\n", 2, 3},
     // The `and` and the call with its callee and argument; c.d goes.
-    {"a condition keeps its way down to a call", "if f(a.b) and c.d:\n    pass\n", 5},
-    {"a subscript of a call keeps the call alone", "f()[k.l]\n", 3},
+    {"a condition keeps its way down to a call", "if f(a.b) and c.d:\n    pass\n", 5, 3},
+    {"a subscript of a call keeps the call alone", "f()[k.l]\n", 3, 1},
 };
 
 TEST(PythonReach, ReadKeepsWhatCanBeRead) {
     for (const Kept& k : kKept) {
         const auto unit = readPython({"a.py", k.source});
         EXPECT_EQ(unit->exprs.size(), k.exprs) << k.name;
+        EXPECT_EQ(unit->pool.size(), k.pool) << k.name;
     }
 }
 
