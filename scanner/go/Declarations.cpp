@@ -1,5 +1,6 @@
 #include "scanner/go/Declarations.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <string_view>
@@ -153,12 +154,24 @@ private:
         if (x.kind == ExprKind::Name && x.local() >= 0) c.setLocal(local(x.local()));
         if ((x.kind == ExprKind::Composite || x.kind == ExprKind::Assert) && x.extra != kNone)
             c.extra = to_.keepType(typeRef(from_.exprTypes[x.extra]));
+        if (x.kind == ExprKind::Sum) sum(x, c, cost);
         return c;
+    }
+    // A Sum's last parts, those that stand within kKeptCost: a part costs one
+    // more than the part after it, the last one more than the Sum.
+    void sum(const Expr& x, Expr& c, std::uint32_t cost) {
+        c.extra = x.extra;
+        c.count = std::min(x.extra, kKeptCost - cost);
+        c.first = static_cast<Id>(to_.sumParts.size());
+        for (std::uint32_t i = x.extra - c.count; i < x.extra; ++i) {
+            const Span* part = from_.sumPart(x, i);
+            to_.sumParts.push_back(part ? span(*part) : Span{});
+        }
     }
     // The kinds that Resolver::typeOf or Resolver::fold give something for.
     static bool resolvable(ExprKind k) {
-        return followsOperand(k) || k == ExprKind::Name || k == ExprKind::String || k == ExprKind::Composite ||
-               k == ExprKind::Assert;
+        return followsOperand(k) || k == ExprKind::Name || k == ExprKind::String || k == ExprKind::Sum ||
+               k == ExprKind::Composite || k == ExprKind::Assert;
     }
     static bool followsOperand(ExprKind k) {
         return k == ExprKind::Selector || k == ExprKind::Index || k == ExprKind::Call || k == ExprKind::Indirect ||
@@ -174,6 +187,7 @@ private:
         to_.exprs.shrink_to_fit();
         to_.exprTypes.shrink_to_fit();
         to_.lists.shrink_to_fit();
+        to_.sumParts.shrink_to_fit();
         to_.locals.shrink_to_fit();
     }
 

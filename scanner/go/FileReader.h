@@ -180,6 +180,10 @@ private:
     Id expr(TSNode n, bool keepSource);
 
     Id call(TSNode n, bool keepSource);
+    // `n`, a `+`, as a Sum when it sums string literals alone and the whole
+    // chain fits within kMaxDepth as the Concats it stands for would;
+    // kNone otherwise, with nothing added.
+    Id sum(TSNode n, bool keepSource);
 
     void literalValue(Id composite, TSNode body);
 

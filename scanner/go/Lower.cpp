@@ -467,22 +467,42 @@ private:
         return combine(flow_.list(ids), elements);
     }
 
+    // A part of a concatenation: an expression, or a part of a Sum.
+    struct Part {
+        Id e = kNone;
+        std::uint32_t ofSum = kNone;  // the Sum `e`'s part; kNone: `e` itself
+    };
+
+    // As lower() gives the string literal that a Sum's part stands for.
+    Lowered sumPart(const GoUnit& u, const Part& p, int depth) {
+        const Span* s = depth > kMaxDepth ? nullptr : u.sumPart(u.exprs[p.e], p.ofSum);
+        return s ? Lowered{flow_.text(u.text(*s)), false, 0} : unknown();
+    }
+
     Lowered concat(const GoUnit& u, Id e, FunctionId fn, int depth) {
-        // The parts in order, through the appends of locals (q += ...), without recursion.
-        std::vector<Id> parts, stack{e};
+        // The parts in order, through the appends of locals (q += ...) and
+        // into Sums, part by part as into the Concats they stand for, without recursion.
+        std::vector<Part> parts, stack{{e}};
         while (!stack.empty() && parts.size() < kMaxParts) {
-            Id top = stack.back();
+            const Part top = stack.back();
             stack.pop_back();
-            Id at = top == e ? e : through(u, top);
+            Id at = top.ofSum != kNone ? kNone : top.e == e ? e : through(u, top.e);
             if (at < u.exprs.size() && u.exprs[at].kind == ExprKind::Concat) {
-                stack.push_back(u.exprs[at].right);
-                stack.push_back(u.exprs[at].operand);
+                stack.push_back({u.exprs[at].right});
+                stack.push_back({u.exprs[at].operand});
+            } else if (at < u.exprs.size() && u.exprs[at].kind == ExprKind::Sum) {
+                for (std::uint32_t i = u.exprs[at].extra; i-- > 0;) stack.push_back({at, i});
             } else {
                 parts.push_back(top);
             }
         }
+        std::vector<Lowered> lowered;
         std::vector<ExprId> ids;
-        Lowered l = many(u, parts, fn, depth, ids);
+        for (const Part& p : parts) {
+            lowered.push_back(p.ofSum == kNone ? lower(u, p.e, fn, depth + 1) : sumPart(u, p, depth + 1));
+            ids.push_back(lowered.back().id);
+        }
+        Lowered l = combine(values::kNoExpr, lowered);
         if (!stack.empty()) ids.push_back(hole_);
         l.id = flow_.concat(ids);
         return l;
@@ -535,6 +555,7 @@ private:
                 }
                 return concat(u, e, fn, depth);
             }
+            case ExprKind::Sum: return concat(u, e, fn, depth);
             case ExprKind::Merge: return merge(u, x, e, fn, depth);
             case ExprKind::Name: {
                 if (x.local() < 0) return global(u.package, u.text(x.name), depth);

@@ -173,6 +173,7 @@ Id GoFileReader::expr(TSNode n, bool keepSource) {
         case Sym::BinaryExpression: {
             TSNode op = ts_node_child_by_field_id(n, g_.fOperator);
             if (isNull(op) || source(op) != "+") return other(n, keepSource);
+            if (Id s = sum(n, keepSource); s != kNone) return s;
             Id id = add(ExprKind::Concat, n);
             if (keepSource) at(id).text = keepText(n);
             TSNode left = ts_node_child_by_field_id(n, g_.fLeft);
@@ -323,6 +324,37 @@ void GoFileReader::literalValue(Id id, TSNode body) {
     Id first = takeList(base, count);
     at(id).first = first;
     at(id).count = count;
+}
+
+Id GoFileReader::sum(TSNode n, bool keepSource) {
+    auto isString = [&](TSNode x) {
+        return !isNull(x) && (g_.sym(x) == Sym::InterpretedString || g_.sym(x) == Sym::RawString);
+    };
+    // The right sides from the last, down the left to the first literal.
+    std::vector<TSNode> parts;
+    TSNode left = n;
+    while (!isNull(left) && g_.sym(left) == Sym::BinaryExpression) {
+        TSNode op = ts_node_child_by_field_id(left, g_.fOperator);
+        TSNode right = ts_node_child_by_field_id(left, g_.fRight);
+        if (isNull(op) || source(op) != "+" || !isString(right)) return kNone;
+        parts.push_back(right);
+        left = ts_node_child_by_field_id(left, g_.fLeft);
+    }
+    if (!isString(left)) return kNone;
+    parts.push_back(left);
+    // The first two parts would stand one deeper than the last `+`, which
+    // stands here as deep as this one's count of them.
+    if (depth_ + static_cast<int>(parts.size()) - 1 > kMaxDepth) return kNone;
+    Id id = add(ExprKind::Sum, n);
+    if (keepSource) at(id).text = keepText(n);
+    at(id).first = static_cast<Id>(u_.sumParts.size());
+    at(id).count = static_cast<std::uint32_t>(parts.size());
+    at(id).extra = at(id).count;
+    for (auto p = parts.rbegin(); p != parts.rend(); ++p) {
+        std::string_view written = source(*p);
+        u_.sumParts.push_back(keep(g_.sym(*p) == Sym::InterpretedString ? decodeInterpreted(written) : decodeRaw(written)));
+    }
+    return id;
 }
 
 Id GoFileReader::call(TSNode n, bool keepSource) {

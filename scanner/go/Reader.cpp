@@ -45,6 +45,7 @@ std::unique_ptr<GoUnit> readGo(const frontend::SourceFile& file) {
     unit->exprTypes.shrink_to_fit();
     unit->namePositions.shrink_to_fit();
     unit->lists.shrink_to_fit();
+    unit->sumParts.shrink_to_fit();
     unit->locals.shrink_to_fit();
     unit->globals.shrink_to_fit();
     unit->types.shrink_to_fit();

@@ -376,6 +376,28 @@ fe::FoldedString Resolver::foldValue(const GoUnit& u, const Value& v, bool stabl
     return fold(u, v.init, depth + 1);
 }
 
+// As fold() gives the Concats that the Sum stands for: the sum of the first
+// k parts stands one deeper than that of the first k + 1, and each part
+// after the first one deeper than the sum it ends.
+fe::FoldedString Resolver::foldSum(const GoUnit& u, const Expr& sum, int depth) const {
+    auto part = [&](std::uint32_t i, int at) {
+        const Span* s = at > kMaxChain ? nullptr : u.sumPart(sum, i);
+        return s ? fe::FoldedString::known(u.text(*s)) : fe::FoldedString::unknown();
+    };
+    if (sum.extra == 0) return fe::FoldedString::unknown();
+    // Down the left while a sum of two parts or more is within reach.
+    std::uint32_t last = sum.extra - 1;  // the last part of the sum at `depth + down`
+    int down = 0;
+    while (last >= 1 && depth + down <= kMaxChain) {
+        --last;
+        ++down;
+    }
+    // `last` is 0: the first part, alone; else a sum out of reach.
+    fe::FoldedString folded = last == 0 ? part(0, depth + down) : fe::FoldedString::unknown();
+    while (down-- > 0) folded = folded.append(part(++last, depth + down + 1));
+    return folded;
+}
+
 fe::FoldedString Resolver::fold(const GoUnit& u, Id e, int depth) const {
     if (e == kNone || depth > kMaxChain) return fe::FoldedString::unknown();
     const Expr& x = u.exprs[e];
@@ -385,6 +407,7 @@ fe::FoldedString Resolver::fold(const GoUnit& u, Id e, int depth) const {
             fe::FoldedString left = fold(u, x.operand, depth + 1);
             return left.append(fold(u, x.right, depth + 1));
         }
+        case ExprKind::Sum: return foldSum(u, x, depth);
         case ExprKind::Name: {
             if (x.local() >= 0) {
                 const Value& v = u.locals[static_cast<std::size_t>(x.local())];

@@ -68,6 +68,7 @@ private:
     std::optional<ResolvedType> callResult(const GoUnit& u, Id call, std::uint8_t result, int depth) const;
     std::optional<ResolvedType> declaredResult(const Declared<Function>& f, std::uint8_t result, int depth) const;
     frontend::FoldedString fold(const GoUnit& u, Id e, int depth) const;
+    frontend::FoldedString foldSum(const GoUnit& u, const Expr& sum, int depth) const;
     frontend::FoldedString foldValue(const GoUnit& u, const Value& v, bool stable, int depth) const;
 
     const GoUnit& unit_;

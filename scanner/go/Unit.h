@@ -83,6 +83,8 @@ enum class ExprKind : std::uint8_t {
     String,     // a string literal; name is its value
     Literal,    // any other literal; text is its source
     Concat,     // operand + right
+    Sum,        // "a" + "b" + ...: string literals alone, summed from the left, as
+                // one; see GoUnit::sumPart
     Indirect,   // &operand, *operand
     Composite,  // type{list...}, new(type)
     Index,      // operand[list...]
@@ -101,7 +103,8 @@ struct Expr {
     Span text;  // source text, kept for arguments and receivers only
     Span name;
     Id operand = kNone;
-    // No kind has both: a Name's or a Concat's right, the list of the others.
+    // No kind has both: a Name's or a Concat's right, the list of the others
+    // (a Sum's runs in GoUnit::sumParts).
     union {
         Id right = kNone;
         Id first;  // into GoUnit::lists, with count
@@ -110,7 +113,7 @@ struct Expr {
     // What few expressions have, and every one would pay for the room of: a
     // Name's local, as local() gives it; a Composite's or an Assert's type
     // written, into GoUnit::exprTypes; a Selector's name's position, into
-    // GoUnit::namePositions.
+    // GoUnit::namePositions; a Sum's number of parts written.
     Id extra = kNone;
 
     // Name: the local it is bound to; -1 a package-level name, and for the others.
@@ -193,6 +196,7 @@ public:
     std::vector<TypeRef> exprTypes;
     std::vector<Position> namePositions;
     std::vector<Id> lists;
+    std::vector<Span> sumParts;  // the Sums' parts kept, each Sum's a run of `count` from `first`
     std::vector<Value> locals;
     std::vector<Value> globals;  // package-level constants and variables
     std::vector<TypeDecl> types;
@@ -228,6 +232,14 @@ public:
         static const TypeRef kNoType;
         const bool typed = e.kind == ExprKind::Composite || e.kind == ExprKind::Assert;
         return typed && e.extra != kNone ? exprTypes[e.extra] : kNoType;
+    }
+    // Part `part` (0-based, from the left) of the `extra` parts of Sum `e`.
+    // A Sum keeps its last `count` parts: all of them in a file's own unit,
+    // and in its declarations (Declarations.h) those that a resolution can
+    // reach, as each part stands one deeper than the next. Null for one not kept.
+    const Span* sumPart(const Expr& e, std::uint32_t part) const {
+        const std::uint32_t skipped = e.extra - e.count;
+        return part < skipped || part >= e.extra ? nullptr : &sumParts[e.first + part - skipped];
     }
     // A Selector's name's position; none for the others.
     Position namePos(const Expr& e) const {
