@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "scanner/frontend/ParseMemory.h"
+
 namespace scanner::frontend {
 namespace {
 
@@ -33,8 +35,19 @@ std::uint64_t parseMillisFor(std::size_t bytes) {
 }
 
 TSTree* parseWithinBudget(TSParser* parser, std::string_view text) {
-    ts_parser_set_timeout_micros(parser, parseMillisFor(text.size()) * kMicrosPerMilli);
-    TSTree* tree = ts_parser_parse_string(parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size()));
+    auto parse = [&] { return ts_parser_parse_string(parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size())); };
+    const std::uint64_t budget = parseMillisFor(text.size()) * kMicrosPerMilli;
+    std::uint64_t waited = parseWaitMicros();
+    ts_parser_set_timeout_micros(parser, budget);
+    TSTree* tree = parse();
+    // tree-sitter's clock is the wall's: time that the tree waited for room
+    // to grow is given back, and the parse resumed, so that whether a file
+    // is read never depends on the other threads.
+    while (tree == nullptr && budget != 0 && parseWaitMicros() != waited) {
+        ts_parser_set_timeout_micros(parser, parseWaitMicros() - waited);
+        waited = parseWaitMicros();
+        tree = parse();
+    }
     // A parse that ran out keeps its state to be resumed; the next file must start afresh.
     if (tree == nullptr) ts_parser_reset(parser);
     return tree;

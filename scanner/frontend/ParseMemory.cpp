@@ -3,6 +3,7 @@
 #include <tree_sitter/api.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,9 @@ namespace {
 // Pages a thread keeps mapped from one scope to the next: most files' parses
 // fit, and without them every file faulted in fresh pages of its own.
 constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
+// A tree within this share of the room never waits for it: the trees of
+// the usual files go on, and the few large ones wait for each other.
+constexpr std::size_t kSmallTreesInRoom = 8;
 // tree-sitter's blocks hold nothing wider than a pointer or a 64-bit integer
 // (no long double, no vector types): malloc's 16 would pad a tree's blocks,
 // most of them under 128 bytes, by a twelfth.
@@ -38,8 +42,33 @@ std::atomic<std::size_t> outlived{0};
 std::atomic<std::size_t> pagesInUse{0};  // mapped beyond the kept pages
 std::atomic<std::size_t> openScopes{0};  // outermost ones, one a thread at most
 std::atomic<std::size_t> waiters{0};
+std::atomic<std::size_t> roomLimit{0};  // 0: trees grow freely
 std::mutex roomLock;
 std::condition_variable roomFreed;
+std::size_t stalled = 0;  // open scopes waiting to grow; guarded by roomLock
+thread_local std::uint64_t waitedMicros = 0;
+
+// Before the calling thread, inside its outermost scope, maps `bytes` more
+// for its tree: waits while they would not fit in the room and another
+// thread's parse still runs, which gives its pages back when it ends; the
+// last parse running never waits, so that some tree always grows.
+void waitToGrow(std::size_t own, std::size_t bytes) {
+    const std::size_t limit = roomLimit.load(std::memory_order_relaxed);
+    auto fits = [&] { return pagesInUse.load() + bytes <= limit; };
+    if (limit == 0 || own + bytes <= limit / kSmallTreesInRoom || fits()) return;
+    std::unique_lock<std::mutex> hold(roomLock);
+    ++stalled;
+    auto mayGrow = [&] { return fits() || openScopes.load() <= stalled; };
+    if (!mayGrow()) {
+        const auto start = std::chrono::steady_clock::now();
+        ++waiters;
+        roomFreed.wait(hold, mayGrow);
+        --waiters;
+        waitedMicros += static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+    }
+    --stalled;
+}
 
 // After pages went back or a scope closed. The waiters count is read after
 // the change, and a waiter counts itself before it looks, so that none
@@ -78,6 +107,9 @@ public:
         return sum;
     }
 
+    // While its thread parses: a tree that grows may wait for room.
+    void setParsing(bool parsing) { parsing_ = parsing; }
+
 private:
     struct Mapping {
         void* begin;
@@ -86,6 +118,7 @@ private:
 
     // Pages are aligned beyond anything a resource above asks for.
     void* do_allocate(std::size_t bytes, std::size_t) override {
+        if (parsing_) waitToGrow(mappedBytes() - kKeptBytes, bytes);
         void* pages = map(bytes);
         pagesInUse += bytes;
         return pages;
@@ -112,6 +145,7 @@ private:
     bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
 
     std::vector<Mapping> maps_;  // few: the kept pages, then chunks that grow by half each time
+    bool parsing_ = false;
 };
 
 // One thread's: an arena of pages, cut in order and given back whole. A
@@ -134,11 +168,15 @@ public:
     ParsePoolState state() const { return ParsePoolState{pages_.mappedBytes(), live_, scopes_}; }
 
     void enter() {
-        if (depth_++ == 0) ++openScopes;
+        if (depth_++ == 0) {
+            ++openScopes;
+            pages_.setParsing(true);
+        }
         ++scopes_;
     }
     void leave() {
         if (--depth_ > 0) return;
+        pages_.setParsing(false);
         if (live_ == 0) {
             arena_.release();
         } else {
@@ -261,6 +299,10 @@ ParsePoolState threadParsePool() { return threadPool == nullptr ? ParsePoolState
 std::size_t outlivedParseScopes() { return outlived.load(std::memory_order_relaxed); }
 
 std::size_t parsePagesInUse() { return pagesInUse.load(); }
+
+void setParseRoom(std::size_t limit) { roomLimit.store(limit, std::memory_order_relaxed); }
+
+std::uint64_t parseWaitMicros() { return waitedMicros; }
 
 void waitForParseRoom(std::size_t limit) {
     auto room = [&] { return pagesInUse.load() <= limit || openScopes.load() == 0; };

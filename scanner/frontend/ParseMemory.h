@@ -20,6 +20,7 @@
 // blocks are aligned for tree-sitter's own types (8 bytes), not malloc's 16.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 namespace scanner::frontend {
 
@@ -48,6 +49,27 @@ std::size_t outlivedParseScopes();
 // file's bytes foretell it badly (one of Go's generated tables took 90 times
 // its source, Python 40 to 60).
 std::size_t parsePagesInUse();
+
+// Bounds the pages of the trees being parsed at once over all threads (0,
+// the default: no bound), set before a scan. A tree about to grow past it
+// waits, inside tree-sitter's allocation, while another thread's parse runs,
+// and goes on when room comes back; the last parse running never waits, so
+// that one tree larger than the bound still grows. Unlike waitForParseRoom it
+// bounds the trees that started small and grew large.
+void setParseRoom(std::size_t limit);
+
+// A bound for one scope (a scan's read), none after.
+class ScopedParseRoom {
+public:
+    explicit ScopedParseRoom(std::size_t limit) { setParseRoom(limit); }
+    ~ScopedParseRoom() { setParseRoom(0); }
+    ScopedParseRoom(const ScopedParseRoom&) = delete;
+    ScopedParseRoom& operator=(const ScopedParseRoom&) = delete;
+};
+
+// The microseconds that the calling thread has waited for room so far, so
+// that its parse's time budget can leave them out.
+std::uint64_t parseWaitMicros();
 
 // Blocks while parsePagesInUse() is above `limit` and some thread is inside
 // a ParseScope, and returns once a scope's pages going back leave room; with

@@ -49,6 +49,15 @@ constexpr std::size_t kLargestFilesAtOnce = 3;
 // src peaked at 259 to 270 MB without it, 210 to 239 MB with it; 32 MB held
 // it at 216 MB but made its scan a fifth slower.
 constexpr std::size_t kParsePagesAtOnce = std::size_t{64} << 20;
+// And the trees being parsed grow to at most this many bytes of pages at
+// once, a large one waiting for room inside its parse while another runs
+// (frontend::setParseRoom): calibre's four code point tables (400 KB each,
+// trees of 78 MB) started side by side under the bound above, as did Go's
+// x/text tables. 15 threads, three runs each: Go's sources 188 to 190 MB
+// against 193 to 253 MB without; calibre src 187 to 190 against 185 to 234;
+// with 64 MB calibre's tables parsed one by one and the last ended beside
+// all the units (212 to 225 MB), with 128 MB Go's held up to 220 MB.
+constexpr std::size_t kParseRoom = std::size_t{96} << 20;
 constexpr std::size_t kTrimAfterFileBytes = std::size_t{256} << 10;
 // On several threads translate runs in waves of about this much source, and
 // between two, while the workers wait, the pages of the units freed go back
@@ -208,6 +217,7 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
     if (threads > 1)
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return weights[a] > weights[b]; });
     ByteBudget parsing(budgetFor(weights, kParsedBytesAtOnce, kLargestFilesAtOnce));
+    const frontend::ScopedParseRoom room(threads > 1 ? kParseRoom : 0);
     auto readFile = [&](std::size_t k) {
         const std::size_t i = order[k];
         FileWork& w = work[i];

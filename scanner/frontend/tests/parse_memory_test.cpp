@@ -1,6 +1,8 @@
 // tree-sitter's memory inside a ParseScope: a tree's pages go back to the
 // system when its scope closes, and a block that outlives its scope (a
-// parser kept for the next file) stays valid, keeping the pool until it goes.
+// parser kept for the next file) stays valid, keeping the pool until it goes;
+// the trees parsed at once over all threads wait for room, a tree that grew
+// past it inside its parse too.
 #include <gtest/gtest.h>
 #include <tree_sitter/api.h>
 
@@ -13,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "scanner/frontend/ParseBudget.h"
 #include "scanner/frontend/ParseMemory.h"
 #include "scanner/frontend/tests/ResidentMemory.h"
 
@@ -233,3 +236,63 @@ TEST(ParseMemory, ANewParseWaitsWhileTheTreesOfOtherThreadsTakeMoreThanTheLimit)
         if (kept != nullptr) ts_parser_delete(kept);
     }
 }
+
+namespace {
+
+using scanner::frontend::ParseBudget;
+using scanner::frontend::parseWaitMicros;
+using scanner::frontend::parseWithinBudget;
+using scanner::frontend::ScopedParseBudget;
+using scanner::frontend::ScopedParseRoom;
+
+// A file whose tree outgrows the pages a thread keeps, parsed in well under
+// its budget, and held up for longer than that budget.
+constexpr std::size_t kGrowingSourceBytes = 40u << 10;
+constexpr ParseBudget kTightBudget{1, 150};
+constexpr auto kHeldPastBudget = std::chrono::milliseconds(400);
+
+TEST(ParseMemory, ATreeGrowingPastTheRoomWaitsWhileAnotherParseRunsAndKeepsItsBudget) {
+    const std::string held = source();
+    const std::string growing = held.substr(0, kGrowingSourceBytes);
+    struct Case {
+        const char* name;
+        bool otherParsing;  // another thread holds a tree of some tens of MB in its scope
+        std::size_t room;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"no room at all, but no other parse: the last one running never waits", false, 1, false},
+        {"another's tree within the room", true, std::size_t{1} << 30, false},
+        {"another's tree beyond the room", true, std::size_t{1} << 20, true},
+    };
+    for (const Case& c : cases) {
+        std::optional<TreeHolder> other;
+        if (c.otherParsing) other.emplace(held);
+        const ScopedParseRoom room(c.room);
+        const ScopedParseBudget budget(kTightBudget);
+        std::atomic<bool> done{false};
+        bool parsed = false;
+        std::uint64_t waited = 0;
+        std::thread parser([&] {
+            const ParseScope scope;
+            TSParser* p = pythonParser();
+            const std::uint64_t before = parseWaitMicros();
+            TSTree* tree = parseWithinBudget(p, growing);
+            waited = parseWaitMicros() - before;
+            parsed = tree != nullptr;
+            if (tree != nullptr) ts_tree_delete(tree);
+            ts_parser_delete(p);
+            done = true;
+        });
+        std::this_thread::sleep_for(kHeldPastBudget);
+        EXPECT_EQ(done.load(), !c.waits) << c.name;
+        // The other scope's pages going back let the tree grow.
+        if (other) other->letGo();
+        parser.join();
+        // A wait longer than the budget does not count against the parse.
+        EXPECT_TRUE(parsed) << c.name;
+        EXPECT_EQ(waited > 0, c.waits) << c.name;
+    }
+}
+
+}  // namespace
