@@ -1,7 +1,9 @@
 #include "scanner/output/RunReport.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -112,6 +114,34 @@ std::string baselineLine(const BaselineMarks& b) {
     return line;
 }
 
+// A line of the text form's tables: the first of the references that read
+// alike, new when any of them is.
+struct ShownTable {
+    std::size_t first;
+    bool isNew;
+};
+
+// One line per table and access at each place of a statement: the
+// alternatives of a built text, or the statements of a script or a trigger's
+// body, name the same table again and again, and each is one more reference
+// (the JSON form and the counts keep them all), not one more line to read.
+std::vector<ShownTable> shownTables(const RunRecord& record, const BaselineMarks* baseline) {
+    using Key = std::tuple<std::uint32_t, std::int32_t, std::uint32_t, Access, int>;
+    std::map<Key, std::size_t> lineOf;
+    std::vector<ShownTable> shown;
+    for (std::size_t i = 0; i < record.tables.size(); ++i) {
+        const TableReport& t = record.tables[i];
+        const bool isNew = baseline != nullptr && baseline->tables[i] == BaselineState::New;
+        const auto [at, added] = lineOf.emplace(Key{t.statement, t.line, t.name, t.access, t.category}, shown.size());
+        if (added) {
+            shown.push_back({i, isNew});
+        } else {
+            shown[at->second].isNew = shown[at->second].isNew || isNew;
+        }
+    }
+    return shown;
+}
+
 }  // namespace
 
 const char* flagMeaning(int flag) {
@@ -124,8 +154,9 @@ void printText(std::FILE* out, const ProgramModel& model, const RunRecord& recor
                const std::string& badConfig, const BaselineMarks* baseline) {
     std::fprintf(out, "Tables:\n");
     if (record.tables.empty()) std::fprintf(out, "  (none)\n");
-    for (std::size_t i = 0; i < record.tables.size(); ++i) {
-        const TableReport& t = record.tables[i];
+    const std::vector<ShownTable> shown = shownTables(record, baseline);
+    for (const ShownTable& line : shown) {
+        const TableReport& t = record.tables[line.first];
         std::fprintf(out, "  %s: statement %u: %s", where(model, t.statement, t.line).c_str(), t.statement,
                      record.names[t.name].c_str());
         if (t.category != kTableCategory) std::fprintf(out, " (category %d)", t.category);
@@ -135,7 +166,7 @@ void printText(std::FILE* out, const ProgramModel& model, const RunRecord& recor
             const TextRef via = model.statements[t.statement - 1].via;
             if (via.size != 0) std::fprintf(out, " via %s", std::string(model.text(via)).c_str());
         }
-        if (baseline != nullptr && baseline->tables[i] == BaselineState::New) std::fprintf(out, " [new]");
+        if (line.isNew) std::fprintf(out, " [new]");
         std::fprintf(out, "\n");
     }
     if (baseline != nullptr && !baseline->absent.empty()) {

@@ -27,6 +27,9 @@ struct RunOutcome {
 // does not know.
 const char* flagMeaning(int flag);
 
+// The text form lists each table and access once per statement and line,
+// however many references name it there (a built text's alternatives, a
+// script's statements); JSON lists every reference, and both count them all.
 // `scan` is what scanning sources gave; null when the program was models only.
 // `badConfig`, when not empty, ends the summary line.
 // `baseline`, when given, marks each use new or unchanged (text: "[new]" on

@@ -15,10 +15,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "scanner/output/Baseline.h"
 #include "scanner/output/BipartiteLayout.h"
 #include "scanner/output/Csv.h"
 #include "scanner/output/Escape.h"
 #include "scanner/output/Html.h"
+#include "scanner/output/RunReport.h"
 #include "scanner/output/Sarif.h"
 #include "scanner/output/TextCut.h"
 #include "scanner/output/UseGrid.h"
@@ -161,6 +163,32 @@ TEST(Occurrences, ViaAndCalleeFollowTheStatement) {
         EXPECT_EQ(o.callee, batchCases[i].callee) << batchCases[i].table;
         EXPECT_EQ(o.place.line, batchCases[i].line != 0 ? batchCases[i].line : 20) << batchCases[i].table;
     }
+}
+
+// The text form shows a table and access once per place of a statement, new
+// when any of its references is; the counts are of references.
+TEST(TextReport, EachTableAndAccessOncePerPlaceOfAStatement) {
+    RecordBuilder b;
+    const std::uint32_t script = b.sql("db/backend.py", 481, "CREATE TRIGGER ...");
+    const std::uint32_t other = b.sql("db/backend.py", 490, "DROP TABLE authors");
+    b.table(script, "authors", Access::Ddl).table(script, "authors", Access::Write);
+    b.table(script, "authors", Access::Ddl).table(script, "authors", Access::Write);
+    b.table(script, "authors", Access::Write, 483).table(script, "books", Access::Write);
+    b.table(other, "authors", Access::Ddl);
+    BaselineMarks marks;
+    marks.tables.assign(b.record.tables.size(), BaselineState::Unchanged);
+    marks.tables[2] = BaselineState::New;  // a second copy of the statement's DDL
+    const std::string text = printed([&](std::FILE* out) { printText(out, b.model, b.record, nullptr, "", &marks); });
+    const std::string tables = text.substr(0, text.find("\nSummary"));
+    EXPECT_EQ(tables,
+              "Tables:\n"
+              "  db/backend.py:481: statement 1: authors (ddl) [new]\n"
+              "  db/backend.py:481: statement 1: authors (write)\n"
+              "  db/backend.py:483: statement 1: authors (write)\n"
+              "  db/backend.py:481: statement 1: books (write)\n"
+              "  db/backend.py:490: statement 2: authors (ddl)\n");
+    EXPECT_NE(text.find("Summary: 7 table references in 2 statements, 2 distinct tables"), std::string::npos) << text;
+    EXPECT_NE(text.find("authors: 0 read, 3 write, 3 ddl"), std::string::npos) << text;
 }
 
 TEST(Csv, RowsFollowTheRecordAndNumbersStayNumbers) {
