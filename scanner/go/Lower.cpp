@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <deque>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -84,14 +84,8 @@ public:
                 for (std::uint32_t i = 0; i < s.count; ++i) visit(*u, r, u->lists[s.first + i], fn, s.function, 0);
             }
             drain();
-        }
-        for (GoUnit* u : units) {
-            const std::unordered_map<Id, ExprId>& ids = keep_[u];
-            u->flowIds.assign(ids.begin(), ids.end());
-            std::sort(u->flowIds.begin(), u->flowIds.end());
-            const std::unordered_set<Id>& args = sqlArguments_[u];
-            u->sqlArguments.assign(args.begin(), args.end());
-            std::sort(u->sqlArguments.begin(), u->sqlArguments.end());
+            // Only the visit of a unit's own statements keeps its ids.
+            keepIds(*u);
         }
     }
 
@@ -115,9 +109,15 @@ private:
     values::Flow& flow_;
     const fe::SqlCalls& calls_;
     ExprId unknown_, hole_;
-    std::unordered_map<const GoUnit*, std::unordered_map<Id, Lowered>> memo_;
-    std::unordered_map<const GoUnit*, std::unordered_map<Id, ExprId>> keep_;
-    std::unordered_map<const GoUnit*, std::unordered_set<Id>> sqlArguments_;
+    // Each of a program's lowered expressions has an entry until lowering
+    // ends: nodes from a pool of their own, without a block's header each,
+    // and handed back together.
+    std::pmr::unsynchronized_pool_resource memoPool_;
+    std::pmr::unordered_map<const GoUnit*, std::pmr::unordered_map<Id, Lowered>> memo_{&memoPool_};
+    // The unit being visited's graph ids and configured calls' arguments,
+    // each id's last given last; the unit's own sorted vectors once it is done.
+    std::vector<std::pair<Id, ExprId>> keep_;
+    std::vector<Id> sqlArguments_;
     std::unordered_map<const Function*, FunctionId> functions_;
     std::deque<std::pair<const GoUnit*, const Function*>> pendingFunctions_;
     std::unordered_map<std::string, std::vector<Source>> slotSources_;
@@ -324,14 +324,27 @@ private:
                     if (!c.className.empty()) reaches.append(".").append(c.className);
                     reaches.append(".").append(method);
                     flow_.sink(l.id, fn, std::move(reaches), values::Site{u.path, x.pos.line()});
-                    keep_[&u][arg] = l.id;
-                    sqlArguments_[&u].insert(arg);
+                    keep_.emplace_back(arg, l.id);
+                    sqlArguments_.push_back(arg);
                     break;
                 }
             }
         }
         Declared<Function> d = r.calledFunction(e);
-        if (d.decl && (takesText(*d.unit, *d.decl) || returnsText(*d.unit, *d.decl))) keep_[&u][e] = lower(u, e, fn, 0).id;
+        if (d.decl && (takesText(*d.unit, *d.decl) || returnsText(*d.unit, *d.decl))) keep_.emplace_back(e, lower(u, e, fn, 0).id);
+    }
+
+    void keepIds(GoUnit& u) {
+        std::stable_sort(keep_.begin(), keep_.end(),
+                         [](const std::pair<Id, ExprId>& a, const std::pair<Id, ExprId>& b) { return a.first < b.first; });
+        u.flowIds.clear();
+        for (std::size_t i = 0; i < keep_.size(); ++i)
+            if (i + 1 == keep_.size() || keep_[i + 1].first != keep_[i].first) u.flowIds.push_back(keep_[i]);
+        u.flowIds.shrink_to_fit();
+        std::sort(sqlArguments_.begin(), sqlArguments_.end());
+        u.sqlArguments.assign(sqlArguments_.begin(), std::unique(sqlArguments_.begin(), sqlArguments_.end()));
+        keep_.clear();
+        sqlArguments_.clear();
     }
 
     void drain() {
