@@ -25,7 +25,9 @@ public:
         // Folding the constants leaves every unit's Resolver memo behind, freed in
         // many small blocks among the ones that stay; handed back before lowering
         // grows, they do not add to the peak (the JDK's, one thread, by a twentieth).
-        frontend::returnFreedMemory();
+        // On several threads the peak comes in translate, whose first wave
+        // hands them back, and a trim here would keep the other threads waiting.
+        if (threads_ == 1) frontend::returnFreedMemory();
         flow_ = std::make_unique<values::Flow>();
         lowerProgram(*program_, java, calls_, *flow_, threads_);
         Program::release(java, threads_);

@@ -27,6 +27,8 @@ using frontend::FrontEnd;
 using frontend::Unit;
 
 constexpr std::size_t kProgressSteps = 10;
+// Files whose sizes one thread looks up at a time before the read.
+constexpr std::size_t kSizedAtOnce = 64;
 // While translate frees the units and the model grows, the freed pages go
 // back to the system after each this many bytes of source joined: every 1,000
 // files let the JDK's sources (50 MB) hold 15 MB more at their peak, and every
@@ -207,13 +209,17 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
     std::vector<std::size_t> sizes(files.size());
     std::vector<std::size_t> weights(files.size());  // what each file's parse weighs in the budget
     std::vector<std::size_t> order(files.size());
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        std::error_code ignored;  // an unreadable file is told of by readSource
-        const std::uintmax_t size = std::filesystem::file_size(files[i].path, ignored);
-        sizes[i] = ignored ? 0 : static_cast<std::size_t>(size);
-        weights[i] = sizes[i] * parseWeight(frontEnds, lowerExtension(files[i].path));
-        order[i] = i;
-    }
+    // A system call each, on the threads: one after another they took
+    // 0.01 s of the JDK's sources' 15-thread scan, all of it serial.
+    forEachIndex((files.size() + kSizedAtOnce - 1) / kSizedAtOnce, threads, [&](std::size_t chunk) {
+        for (std::size_t i = chunk * kSizedAtOnce; i < files.size() && i < (chunk + 1) * kSizedAtOnce; ++i) {
+            std::error_code ignored;  // an unreadable file is told of by readSource
+            const std::uintmax_t size = std::filesystem::file_size(files[i].path, ignored);
+            sizes[i] = ignored ? 0 : static_cast<std::size_t>(size);
+            weights[i] = sizes[i] * parseWeight(frontEnds, lowerExtension(files[i].path));
+            order[i] = i;
+        }
+    });
     if (threads > 1)
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return weights[a] > weights[b]; });
     ByteBudget parsing(budgetFor(weights, kParsedBytesAtOnce, kLargestFilesAtOnce));
@@ -281,9 +287,17 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
         }
     }
 
+    // On several threads translate runs in waves, between which the pages of
+    // the units freed go back; one wave on one thread, which trims as it joins.
+    std::size_t total = 0;
+    for (const std::size_t size : sizes) total += size;
+    const std::size_t waves = threads > 1 ? std::max<std::size_t>(1, (total + kTranslateWaveBytes - 1) / kTranslateWaveBytes) : 1;
+
     // What link built is kept until translate is done, while what it only
-    // worked with goes back before the model starts to grow.
-    returnFreedMemory();
+    // worked with goes back before the model starts to grow: with the first
+    // wave's units when there are several waves (the model is then small,
+    // and a trim here kept fourteen threads waiting), here otherwise.
+    if (waves == 1) returnFreedMemory();
 
     // A vector that doubles holds its old and new blocks at once, the peak of
     // the scan; room reserved ahead is only address space until it is used.
@@ -306,6 +320,11 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
     // it wait for those arenas' locks (a quarter of the JDK's translate on
     // 15 threads). Guarded by `lock`.
     std::vector<FileWork> joinedWork;
+    // The wave's files not yet translated, whether its units' pages go back
+    // when it ends, and whether that was done beside the joiner. Guarded by `lock`.
+    std::size_t untranslated = 0;
+    bool trimAfterWave = false;
+    bool waveTrimmed = false;
     auto join = [&](std::size_t i) -> FileWork {
         FileWork& w = work[i];
         ++summary.files;
@@ -375,10 +394,18 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
         // go on translating instead of waiting for the copy.
         std::unique_lock<std::mutex> hold(lock);
         done[i] = 1;
+        const bool lastOfWave = --untranslated == 0;
         if (joining) {  // the joiner will come to it
             std::vector<FileWork> chores;
             chores.swap(joinedWork);
+            // The wave's last translate hands its units' pages back beside
+            // the joiner's last copies rather than after them, while the
+            // other workers wait.
+            const bool trim = lastOfWave && trimAfterWave;
+            waveTrimmed = waveTrimmed || trim;
             hold.unlock();
+            std::vector<FileWork>().swap(chores);
+            if (trim) returnFreedMemory();
             return;
         }
         joining = true;
@@ -399,20 +426,19 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
         }
         joining = false;
     };
-    // One wave on one thread, which trims as it joins.
-    std::size_t total = 0;
-    for (const std::size_t size : sizes) total += size;
-    const std::size_t waves = threads > 1 ? std::max<std::size_t>(1, (total + kTranslateWaveBytes - 1) / kTranslateWaveBytes) : 1;
     std::size_t begin = 0, reached = 0;
     for (std::size_t wave = 1; wave <= waves; ++wave) {
         std::size_t end = begin;
         while (end < files.size() && (wave == waves || reached < total / waves * wave)) reached += sizes[end++];
+        // The units of this wave go back; after the last wave, on several
+        // threads, the caller's to hand back beside what comes next.
+        untranslated = end - begin;
+        trimAfterWave = wave < waves || threads == 1;
+        waveTrimmed = false;
         forEachIndex(end - begin, threads, [&](std::size_t k) { translateFile(begin + k); });
         begin = end;
         std::vector<FileWork>().swap(joinedWork);
-        // The units of this wave go back; after the last wave, on several
-        // threads, the caller's to hand back beside what comes next.
-        if (wave < waves || threads == 1) returnFreedMemory();
+        if (trimAfterWave && !waveTrimmed) returnFreedMemory();
     }
 }
 

@@ -302,6 +302,30 @@ TEST_F(Scan, SameModelAndLinkOrderWhateverTheNumberOfThreads) {
     EXPECT_EQ(wa.size(), 5u);
 }
 
+// Large files: on several threads translate runs in waves of some megabytes,
+// handing pages back between them, and the model and the warnings are still
+// those of one thread.
+TEST_F(Scan, TranslateInWavesGivesTheModelOfOneThread) {
+    constexpr int kFiles = 24;
+    constexpr std::size_t kLongArgument = std::size_t{1} << 20;
+    for (int i = 0; i < kFiles; ++i) {
+        std::string text = "call SELECT * FROM t" + std::to_string(i) + "\n";
+        if (i % 5 == 2) text += "warn large file " + std::to_string(i) + "\n";
+        text += "pad " + std::string(kLongArgument + static_cast<std::size_t>(i) * 1000, 'x') + "\n";
+        write("w/f" + std::to_string(100 + i) + ".fk", text);
+    }
+    auto one = fake(), four = fake();
+    const Result a = scanRoot(1, one);
+    const Result b = scanRoot(4, four);
+    EXPECT_EQ(a.model.statements.size(), 2u * kFiles);
+    EXPECT_EQ(a.json, b.json);
+    std::vector<std::string> wa, wb;
+    for (const auto& w : a.summary.warnings) wa.push_back(describe(w));
+    for (const auto& w : b.summary.warnings) wb.push_back(describe(w));
+    EXPECT_EQ(wa, wb);
+    EXPECT_EQ(wa.size(), 5u);
+}
+
 // A front end whose parse weighs `weight` times its bytes and takes a while,
 // counting the reads that run at once.
 class WeighedFrontEnd final : public frontend::FrontEnd {
