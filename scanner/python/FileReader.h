@@ -198,7 +198,7 @@ private:
         s.type = type;
         const TSPoint p = ts_node_start_point(n);
         s.line = static_cast<std::int32_t>(p.row) + 1;
-        s.column = column(p, ts_node_start_byte(n));
+        s.column = std::min(column(p, ts_node_start_byte(n)), kMaxExprColumn);
         s.scope = scope_;
         s.order = ++order_;
         unit_.statements.push_back(std::move(s));

@@ -301,7 +301,7 @@ values::ExprId Lowering::callValue(const PythonUnit& u, Index scope, std::int32_
 values::ExprId Lowering::runs(const PythonUnit& u, Index scope, std::int32_t order, const Expr& c, FunctionRef fn,
                               bool bound) {
     const Scope& callee = fn.unit->scopes[fn.scope];
-    const std::vector<std::string>& params = callee.parameters;
+    const std::vector<Text>& params = callee.parameters;
     const values::FunctionId id = functionId(*fn.unit, fn.scope);
     std::vector<ExprId> args(params.size(), unknown_);
     std::size_t next = bound && callee.selfParameter ? 1 : 0;
@@ -310,14 +310,14 @@ values::ExprId Lowering::runs(const PythonUnit& u, Index scope, std::int32_t ord
         if (a.keyword.size != 0) {
             if (a.unpacked) continue;
             for (std::size_t p = 0; p < params.size(); ++p)
-                if (params[p] == u.str(a.keyword)) args[p] = expr(u, scope, order, a.value);
+                if (fn.unit->str(params[p]) == u.str(a.keyword)) args[p] = expr(u, scope, order, a.value);
             continue;
         }
         if (spread || next >= params.size()) continue;
-        const std::string& p = params[next];
-        if (p.compare(0, 2, "**") == 0) continue;
+        const std::string_view p = fn.unit->str(params[next]);
+        if (p.substr(0, 2) == "**") continue;
         const ExprId v = expr(u, scope, order, a.value);
-        if (p[0] == '*') {
+        if (!p.empty() && p[0] == '*') {
             // *args: the first extra positional argument stands for them all.
             if (!starTaken) args[next] = v;
             starTaken = true;

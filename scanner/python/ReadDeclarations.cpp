@@ -45,6 +45,7 @@ void PythonFileReader::compact() {
         fit(s.selfAttributes);
         fit(s.returns);
         fit(s.returnOrders);
+        fit(s.parameters);
     }
     fit(unit_.statements);
     fit(unit_.members);
@@ -218,7 +219,7 @@ void PythonFileReader::functionDefinition(TSNode n, const std::vector<TSNode>& d
     fn.name = name;
     fn.parent = scope_;
     fn.returnAnnotation = returnAnnotation;
-    for (const Param& p : params) fn.parameters.push_back(p.name);
+    for (const Param& p : params) fn.parameters.push_back(keep(p.name));
     fn.opaque = !decorators.empty() && emptyBody(field(n, g_.fBody));
     for (TSNode d : decorators) {
         const std::string_view name = source(d);

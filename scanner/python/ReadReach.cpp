@@ -198,12 +198,14 @@ void keepNamedText(PythonUnit& u) {
     auto eachText = [&](auto each) {
         for (Expr& e : u.exprs) each(e.text);
         for (Argument& a : u.arguments) each(a.keyword);
-        for (Scope& s : u.scopes)
+        for (Scope& s : u.scopes) {
+            for (Text& t : s.parameters) each(t);
             for (std::vector<Binding>* v : {&s.bindings, &s.selfAttributes})
                 for (Binding& b : *v) {
                     each(b.name);
                     if (b.kind == BindingKind::Import) each(b.path);
                 }
+        }
     };
     eachText(mark);
     std::vector<std::uint32_t> to(u.pool.size() + 1, 0);

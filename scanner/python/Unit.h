@@ -173,21 +173,27 @@ struct Scope {
     std::vector<Index> returns;
     std::vector<std::int32_t> returnOrders;  // the statement of each of returns
     // Function: its parameters in order ("*name" and "**name" for the
-    // catch-alls); whether the first is self (or cls); whether a decorator
-    // replaces a body that does nothing, so that the body says nothing.
-    std::vector<std::string> parameters;
+    // catch-alls), texts of the unit's pool; whether the first is self (or
+    // cls); whether a decorator replaces a body that does nothing, so that
+    // the body says nothing.
+    std::vector<Text> parameters;
     bool selfParameter = false;
     bool opaque = false;
 };
 
+// Twenty-four bytes: every file's statements wait for link at once. The
+// model's statement type is a small number, and shares its word with the
+// column (which keeps no more than an expression's, kMaxExprColumn).
 struct Stmt {
-    std::int32_t type = 0;
+    Stmt() : type(0), column(0) {}
+    std::int32_t type : 8;
+    std::int32_t column : 24;
     std::int32_t line = 0;
-    std::int32_t column = 0;
     Index scope = 0;
     std::int32_t order = 0;
     Run roots = {};  // into PythonUnit::roots: expressions whose calls the statement makes, in evaluation order
 };
+static_assert(sizeof(Stmt) == 24, "a statement's fields are packed");
 
 class PythonUnit : public frontend::Unit {
 public:
