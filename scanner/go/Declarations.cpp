@@ -152,18 +152,17 @@ private:
                 to_.lists[c.first + i] = listed(from_.lists[x.first + i]);
         }
         if (x.kind == ExprKind::Name && x.local() >= 0) c.setLocal(local(x.local()));
-        if ((x.kind == ExprKind::Composite || x.kind == ExprKind::Assert) && x.extra != kNone)
-            c.extra = to_.keepType(typeRef(from_.exprTypes[x.extra]));
+        if (GoUnit::typeIndex(x) != kNone) to_.keepType(c, typeRef(from_.typeOf(x)));
         if (x.kind == ExprKind::Sum) sum(x, c, cost);
         return c;
     }
     // A Sum's last parts, those that stand within kKeptCost: a part costs one
     // more than the part after it, the last one more than the Sum.
     void sum(const Expr& x, Expr& c, std::uint32_t cost) {
-        c.extra = x.extra;
-        c.count = std::min(x.extra, kKeptCost - cost);
+        c.operand = x.sumSize();
+        c.count = std::min(x.sumSize(), kKeptCost - cost);
         c.first = static_cast<Id>(to_.sumParts.size());
-        for (std::uint32_t i = x.extra - c.count; i < x.extra; ++i) {
+        for (std::uint32_t i = x.sumSize() - c.count; i < x.sumSize(); ++i) {
             const Span* part = from_.sumPart(x, i);
             to_.sumParts.push_back(part ? span(*part) : Span{});
         }

@@ -504,7 +504,7 @@ private:
                 stack.push_back({u.exprs[at].right});
                 stack.push_back({u.exprs[at].operand});
             } else if (at < u.exprs.size() && u.exprs[at].kind == ExprKind::Sum) {
-                for (std::uint32_t i = u.exprs[at].extra; i-- > 0;) stack.push_back({at, i});
+                for (std::uint32_t i = u.exprs[at].sumSize(); i-- > 0;) stack.push_back({at, i});
             } else {
                 parts.push_back(top);
             }

@@ -143,7 +143,7 @@ Id GoFileReader::expr(TSNode n, bool keepSource) {
             at(id).operand = op;
             if (!isNull(field)) {
                 at(id).name = keep(field);
-                at(id).extra = u_.keepNamePos(pos(field));
+                u_.keepNamePos(at(id), pos(field));
             }
             return id;
         }
@@ -199,7 +199,7 @@ Id GoFileReader::expr(TSNode n, bool keepSource) {
             Id id = add(ExprKind::Composite, n);
             if (keepSource) at(id).text = keepText(n);
             TypeRef type = typeRef(ts_node_child_by_field_id(n, g_.fType));
-            at(id).extra = u_.keepType(type);
+            u_.keepType(at(id), type);
             literalValue(id, ts_node_child_by_field_id(n, g_.fBody));
             return id;
         }
@@ -238,7 +238,7 @@ Id GoFileReader::expr(TSNode n, bool keepSource) {
             TSNode operand = ts_node_child_by_field_id(n, g_.fOperand);
             Id inner = isNull(operand) ? kNone : expr(operand, false);
             at(id).operand = inner;
-            at(id).extra = u_.keepType(typeRef(ts_node_child_by_field_id(n, g_.fType)));
+            u_.keepType(at(id), typeRef(ts_node_child_by_field_id(n, g_.fType)));
             return id;
         }
         case Sym::FuncLiteral: {
@@ -349,7 +349,7 @@ Id GoFileReader::sum(TSNode n, bool keepSource) {
     if (keepSource) at(id).text = keepText(n);
     at(id).first = static_cast<Id>(u_.sumParts.size());
     at(id).count = static_cast<std::uint32_t>(parts.size());
-    at(id).extra = at(id).count;
+    at(id).operand = at(id).count;
     for (auto p = parts.rbegin(); p != parts.rend(); ++p) {
         std::string_view written = source(*p);
         u_.sumParts.push_back(keep(g_.sym(*p) == Sym::InterpretedString ? decodeInterpreted(written) : decodeRaw(written)));
@@ -365,7 +365,7 @@ Id GoFileReader::call(TSNode n, bool keepSource) {
         lookup("new") < 0 && !isNull(args) && ts_node_named_child_count(args) == 1) {
         Id id = add(ExprKind::Composite, n);
         if (keepSource) at(id).text = keepText(n);
-        at(id).extra = u_.keepType(typeRef(ts_node_named_child(args, 0)));
+        u_.keepType(at(id), typeRef(ts_node_named_child(args, 0)));
         return id;
     }
     Id id = add(ExprKind::Call, n);

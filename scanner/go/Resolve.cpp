@@ -384,9 +384,9 @@ fe::FoldedString Resolver::foldSum(const GoUnit& u, const Expr& sum, int depth) 
         const Span* s = at > kMaxChain ? nullptr : u.sumPart(sum, i);
         return s ? fe::FoldedString::known(u.text(*s)) : fe::FoldedString::unknown();
     };
-    if (sum.extra == 0) return fe::FoldedString::unknown();
+    if (sum.sumSize() == 0) return fe::FoldedString::unknown();
     // Down the left while a sum of two parts or more is within reach.
-    std::uint32_t last = sum.extra - 1;  // the last part of the sum at `depth + down`
+    std::uint32_t last = sum.sumSize() - 1;  // the last part of the sum at `depth + down`
     int down = 0;
     while (last >= 1 && depth + down <= kMaxChain) {
         --last;

@@ -102,27 +102,31 @@ struct Expr {
     PackedPosition pos;
     Span text;  // source text, kept for arguments and receivers only
     Span name;
+    // The kinds that follow one expression; and what few others have, in
+    // this field that they do not use, as every expression would pay for the
+    // room of one more: a Name's local, as local() gives it; a Composite's
+    // type written, into GoUnit::exprTypes; a Sum's number of parts, as
+    // sumSize() gives it.
     Id operand = kNone;
     // No kind has both: a Name's or a Concat's right, the list of the others
-    // (a Sum's runs in GoUnit::sumParts).
+    // (a Sum's runs in GoUnit::sumParts); a Selector's name's position, into
+    // GoUnit::namePositions, and an Assert's type written, as they have
+    // neither.
     union {
         Id right = kNone;
         Id first;  // into GoUnit::lists, with count
     };
     std::uint32_t count = 0;
-    // What few expressions have, and every one would pay for the room of: a
-    // Name's local, as local() gives it; a Composite's or an Assert's type
-    // written, into GoUnit::exprTypes; a Selector's name's position, into
-    // GoUnit::namePositions; a Sum's number of parts written.
-    Id extra = kNone;
 
     // Name: the local it is bound to; -1 a package-level name, and for the others.
-    std::int32_t local() const { return kind == ExprKind::Name ? static_cast<std::int32_t>(extra) : -1; }
-    void setLocal(std::int32_t l) { extra = static_cast<Id>(l); }
+    std::int32_t local() const { return kind == ExprKind::Name ? static_cast<std::int32_t>(operand) : -1; }
+    void setLocal(std::int32_t l) { operand = static_cast<Id>(l); }
+    // Sum: the number of its parts written; 0 for the others.
+    std::uint32_t sumSize() const { return kind == ExprKind::Sum ? operand : 0; }
 };
 // Every expression of the program waits for link at once: its size is most
 // of the front end's memory.
-static_assert(sizeof(Expr) == 40, "an expression grew");
+static_assert(sizeof(Expr) == 36, "an expression grew");
 
 // A variable or constant, local or package-level.
 struct Value {
@@ -230,28 +234,34 @@ public:
     // The type written in an expression; empty when it has none.
     const TypeRef& typeOf(const Expr& e) const {
         static const TypeRef kNoType;
-        const bool typed = e.kind == ExprKind::Composite || e.kind == ExprKind::Assert;
-        return typed && e.extra != kNone ? exprTypes[e.extra] : kNoType;
+        const Id t = typeIndex(e);
+        return t != kNone ? exprTypes[t] : kNoType;
     }
-    // Part `part` (0-based, from the left) of the `extra` parts of Sum `e`.
+    // Into exprTypes: a Composite's or an Assert's type; kNone for none.
+    static Id typeIndex(const Expr& e) {
+        return e.kind == ExprKind::Composite ? e.operand : e.kind == ExprKind::Assert ? e.first : kNone;
+    }
+    // Part `part` (0-based, from the left) of the sumSize() parts of Sum `e`.
     // A Sum keeps its last `count` parts: all of them in a file's own unit,
     // and in its declarations (Declarations.h) those that a resolution can
     // reach, as each part stands one deeper than the next. Null for one not kept.
     const Span* sumPart(const Expr& e, std::uint32_t part) const {
-        const std::uint32_t skipped = e.extra - e.count;
-        return part < skipped || part >= e.extra ? nullptr : &sumParts[e.first + part - skipped];
+        const std::uint32_t skipped = e.sumSize() - e.count;
+        return part < skipped || part >= e.sumSize() ? nullptr : &sumParts[e.first + part - skipped];
     }
     // A Selector's name's position; none for the others.
     Position namePos(const Expr& e) const {
-        return e.kind == ExprKind::Selector && e.extra != kNone ? namePositions[e.extra] : Position{};
+        return e.kind == ExprKind::Selector && e.first < namePositions.size() ? namePositions[e.first] : Position{};
     }
-    Id keepType(const TypeRef& t) {
+    // Gives Composite or Assert `e` type `t`.
+    void keepType(Expr& e, const TypeRef& t) {
+        (e.kind == ExprKind::Composite ? e.operand : e.first) = static_cast<Id>(exprTypes.size());
         exprTypes.push_back(t);
-        return static_cast<Id>(exprTypes.size() - 1);
     }
-    Id keepNamePos(Position p) {
+    // Gives Selector `e` its name's position.
+    void keepNamePos(Expr& e, Position p) {
+        e.first = static_cast<Id>(namePositions.size());
         namePositions.push_back(p);
-        return static_cast<Id>(namePositions.size() - 1);
     }
     Span keep(std::string_view s) {
         Span span{static_cast<std::uint32_t>(pool.size()), static_cast<std::uint32_t>(s.size())};
