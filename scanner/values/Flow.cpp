@@ -183,7 +183,7 @@ Value Flow::parameterValue(FunctionId function, std::int32_t index) const {
         const ExprId arg = argument(call, index);
         if (arg != kNoExpr) v.merge(eval(arg, frame(context, exprs_[call].b)));
     });
-    parameterValues_[at] = v;
+    parameterValues_.set(at, v);
     parameterState_[at] = kDone;
     return v;
 }
@@ -422,14 +422,17 @@ Value Flow::wrapperText(ExprId call) const {
     return sqlWithin(e.a, frame(context, e.a, &args, 1, &outside));
 }
 
-void Flow::noteUnsettled(const std::vector<Value>& lastSlots, const std::vector<Value>& lastParameters) {
+void Flow::noteUnsettled(const std::vector<Value>& lastSlots, const ValueTable& lastParameters) {
     unsettled_ = {};
     for (std::size_t slot = 0; slot < slotValues_.size(); ++slot) unsettled_.slots += slotValues_[slot] != lastSlots[slot];
-    for (std::size_t f = 0; f < functions_.size(); ++f)
-        if (!std::equal(parameterValues_.begin() + functions_[f].firstParameter,
-                        parameterValues_.begin() + functions_[f].firstParameter + functions_[f].parameters,
-                        lastParameters.begin() + functions_[f].firstParameter))
+    for (std::size_t f = 0; f < functions_.size(); ++f) {
+        const std::size_t first = functions_[f].firstParameter;
+        for (std::size_t at = first; at < first + static_cast<std::size_t>(functions_[f].parameters); ++at) {
+            if (parameterValues_[at] == lastParameters[at]) continue;
             unsettled_.functions.push_back(nameOf(static_cast<FunctionId>(f)));
+            break;
+        }
+    }
     std::sort(unsettled_.functions.begin(), unsettled_.functions.end());
 }
 
@@ -452,12 +455,12 @@ void Flow::solve(const Namer& namer) {
     }, callsOf_, callsOfStart_);
     std::vector<ExprId>().swap(addedCalls_);
     slotValues_.assign(slots_.size(), Value());
-    parameterValues_.assign(sqlParameters_.size(), Value());
+    parameterValues_.assign(sqlParameters_.size());
     // Each round starts from the last one's values, so that a cycle (a field
     // set from a parameter whose callers read the field) settles; without a
     // cycle the first round is the answer.
     std::vector<Value> lastSlots;
-    std::vector<Value> lastParameters;
+    ValueTable lastParameters;
     for (int round = 0; round < kMaxRounds; ++round) {
         if (round > 0) {
             lastSlots = slotValues_;

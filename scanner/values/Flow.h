@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "scanner/values/Value.h"
+#include "scanner/values/ValueTable.h"
 
 namespace scanner::values {
 
@@ -223,7 +224,7 @@ private:
     // Solved: per slot and per parameter, with 0 not yet, 1 in progress, 2 done.
     mutable std::vector<Value> slotValues_;
     mutable std::vector<std::uint8_t> slotState_;
-    mutable std::vector<Value> parameterValues_;
+    mutable ValueTable parameterValues_;
     mutable std::vector<std::uint8_t> parameterState_;
     mutable bool cycled_ = false;  // a round met a slot or parameter still being computed
 
@@ -231,7 +232,7 @@ private:
     Value eval(ExprId expr, const Frame& frame) const;  // memoised in the frame's context
     Value compute(ExprId expr, const Frame& frame) const;
     Value slotValue(SlotId slot) const;
-    void noteUnsettled(const std::vector<Value>& lastSlots, const std::vector<Value>& lastParameters);
+    void noteUnsettled(const std::vector<Value>& lastSlots, const ValueTable& lastParameters);
     Value parameterValue(FunctionId function, std::int32_t index) const;
     // The element expressions that `collection` may hold, each list once.
     void collect(ExprId collection, const Frame& frame, std::vector<std::vector<Value>>& lists, int depth) const;

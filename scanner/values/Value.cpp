@@ -254,7 +254,7 @@ void Value::add(FoldedString alternative) {
         cut_ = true;
         return;
     }
-    bytes_ += bytes;
+    bytes_ += static_cast<std::uint32_t>(bytes);
     alternatives_.push_back(std::move(alternative));
 }
 

@@ -13,6 +13,7 @@
 // concatenation makes of it. Plain value type; no shared state.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,7 +68,7 @@ public:
 
 private:
     std::vector<FoldedString> alternatives_;
-    std::size_t bytes_ = 0;
+    std::uint32_t bytes_ = 0;  // within kMaxBytes: 32 bytes a value, where a size_t made 40
     bool cut_ = false;
 
     // Adds one alternative unless it is there already or would break a bound.
