@@ -73,7 +73,12 @@ void Spent::release(FrontEnds frontEnds, unsigned threads) {
             spent.clear();
             frontend::returnFreedMemory();
         });
+        return;
     }
+    // One thread frees them here, and their pages go back before the plug-in
+    // runs, as they lie among the model's: Django's run held 12 MB of them.
+    frontEnds.clear();
+    frontend::returnFreedMemory();
 }
 
 std::string buildProgram(const Settings& settings, const std::string& config, ProgramModel& model,
