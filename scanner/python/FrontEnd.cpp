@@ -1,5 +1,6 @@
 #include "scanner/python/FrontEnd.h"
 
+#include "scanner/frontend/FreedMemory.h"
 #include "scanner/frontend/ModelNumbers.h"
 #include "scanner/frontend/Parallel.h"
 #include "scanner/frontend/Unresolved.h"
@@ -25,6 +26,13 @@ namespace scanner::python {
 namespace {
 
 using namespace scanner::frontend;
+
+// Lowering's memos grow among the holes that the read left (trimmed, so not
+// resident) while its many passing texts and values fill and free pages of
+// them: handed back every so many expressions lowered (calibre's 18.6 MB:
+// seven times), the lowering's peak fell from 151 to 143 MB on one thread,
+// below the read's, and calibre's whole peak on 15 from 188 to 179 MB.
+constexpr std::size_t kTrimEveryLoweredExprs = std::size_t{1} << 17;
 
 constexpr std::string_view kCutMessage =
     "a text has more alternatives than the scan follows (32, or 64 KiB); the first that fit are kept";
@@ -270,7 +278,15 @@ public:
             // Its memos go before the solve grows the flow, and so before the answers grow.
             Lowering lowering(*flow_, modules, sqlCalls_);
             lowering.classes(writable);
-            for (PythonUnit* u : writable) lowering.lower(*u);
+            std::size_t sinceTrim = 0;
+            for (PythonUnit* u : writable) {
+                lowering.lower(*u);
+                sinceTrim += u->exprs.size();
+                if (sinceTrim >= kTrimEveryLoweredExprs) {
+                    frontend::returnFreedMemory();
+                    sinceTrim = 0;
+                }
+            }
             lowering.finish();
             functions = lowering.takeFunctions();
         }
