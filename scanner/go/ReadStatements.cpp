@@ -41,7 +41,7 @@ void GoFileReader::declare(std::string_view name, Value v) {
 // function literals that its expressions hold.
 void GoFileReader::statement(std::int32_t type, TSNode n, std::size_t base, std::size_t litBase) {
     Statement s;
-    s.type = type;
+    s.type = static_cast<std::int16_t>(type);
     s.pos = pos(n);
     s.first = takeList(base, s.count);
     s.function = function_;

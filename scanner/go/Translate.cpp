@@ -184,8 +184,9 @@ fe::FileModel translateGo(const GoUnit& unit, const values::Flow* flow) {
     for (const Statement& s : unit.statements) {
         fe::Statement out;
         out.type = s.type;
-        out.line = s.pos.line;
-        out.column = s.pos.column;
+        const Position at = s.pos;
+        out.line = at.line;
+        out.column = at.column;
         for (std::uint32_t i = 0; i < s.count; ++i) t.calls(unit.lists[s.first + i], out.nodes);
         model.statements.push_back(std::move(out));
         // A wrapper's call gives its SQL as a statement of its own, at the call.

@@ -138,9 +138,11 @@ struct Value {
     bool element = false;    // a range variable: an element of init
     bool constant = false;
     bool reassigned = false;  // locals only; package-level ones are joined at link
-    std::int16_t parameter = -1;  // a declared function's parameter: its 0-based index
     bool embedded = false;        // //go:embed: a file's text that the scan does not read
+    std::int16_t parameter = -1;  // a declared function's parameter: its 0-based index
 };
+// Each local and package-level value waits for link: no padding.
+static_assert(sizeof(Value) == 40, "a value grew");
 
 struct Field {
     Span name;  // for an embedded field, its type's name
@@ -177,12 +179,14 @@ struct TypeDecl {
 };
 
 struct Statement {
-    std::int32_t type = 0;
-    Position pos;
+    std::int16_t type = 0;  // the model's statement type, all below 2^15
+    PackedPosition pos;
     Id first = 0;  // into GoUnit::lists: the expressions whose calls are the statement's nodes
     std::uint32_t count = 0;
     std::int32_t function = -1;  // the declared function it stands in (into GoUnit::functions)
 };
+// A program's statements all wait for link, as its expressions do.
+static_assert(sizeof(Statement) == 20, "a statement grew");
 
 struct Import {
     Span alias;  // the name the file uses: as written, or the path's last element
@@ -198,7 +202,7 @@ public:
     std::vector<Import> imports;
     std::vector<Expr> exprs;
     std::vector<TypeRef> exprTypes;
-    std::vector<Position> namePositions;
+    std::vector<PackedPosition> namePositions;
     std::vector<Id> lists;
     std::vector<Span> sumParts;  // the Sums' parts kept, each Sum's a run of `count` from `first`
     std::vector<Value> locals;
@@ -251,7 +255,7 @@ public:
     }
     // A Selector's name's position; none for the others.
     Position namePos(const Expr& e) const {
-        return e.kind == ExprKind::Selector && e.first < namePositions.size() ? namePositions[e.first] : Position{};
+        return e.kind == ExprKind::Selector && e.first < namePositions.size() ? Position(namePositions[e.first]) : Position{};
     }
     // Gives Composite or Assert `e` type `t`.
     void keepType(Expr& e, const TypeRef& t) {
