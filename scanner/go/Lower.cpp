@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "scanner/frontend/FreedMemory.h"
 #include "scanner/go/Packages.h"
 #include "scanner/go/Resolve.h"
 #include "scanner/go/Strings.h"
@@ -27,6 +28,8 @@ using values::kNoFunction;
 constexpr int kMaxDepth = 400;
 // Parts of one concatenation followed through a local's appends.
 constexpr std::size_t kMaxParts = 4096;
+// Expressions of units visited between two hand-backs of freed pages.
+constexpr std::size_t kTrimEveryVisitedExprs = 1u << 16;
 // Joins of branches that depend on a parameter, nested, before the join is
 // kept in a slot (evaluated once, for every caller alike) so that a chain of
 // branches costs linear time.
@@ -77,6 +80,7 @@ public:
     void run(const std::vector<GoUnit*>& units) {
         units_.assign(units.begin(), units.end());
         for (GoUnit* u : units) indexSlots(*u);
+        std::size_t sinceTrim = 0;
         for (GoUnit* u : units) {
             Resolver r(*u);
             for (const Statement& s : u->statements) {
@@ -86,6 +90,13 @@ public:
             drain();
             // Only the visit of a unit's own statements keeps its ids.
             keepIds(*u);
+            // The graph's vectors double as it grows, and the blocks they
+            // leave would be made resident again by what comes next: they go back.
+            sinceTrim += u->exprs.size();
+            if (sinceTrim >= kTrimEveryVisitedExprs) {
+                frontend::returnFreedMemory();
+                sinceTrim = 0;
+            }
         }
     }
 
