@@ -362,6 +362,13 @@ bool isNamePart(const Token& t) { return t.kind == Kind::Word || t.kind == Kind:
 // which the grammar reads. A table-valued function (IN json_each(?)) keeps
 // its parentheses and is left as it is.
 std::string tablesAfterIn(std::string_view sql) {
+    // Most texts hold no IN at all: they are not lexed for it.
+    const auto nameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    bool mayHoldIn = false;
+    for (std::size_t i = 0; i + 1 < sql.size() && !mayHoldIn; ++i)
+        mayHoldIn = (sql[i] | 0x20) == 'i' && (sql[i + 1] | 0x20) == 'n' && (i == 0 || !nameChar(sql[i - 1])) &&
+                    (i + 2 == sql.size() || !nameChar(sql[i + 2]));
+    if (!mayHoldIn) return std::string(sql);
     Rewriter r(lex(sql));
     std::vector<InPlace> places(1);
     for (std::size_t s = 0; s < r.size(); ++s) {
