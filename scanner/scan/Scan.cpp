@@ -33,7 +33,8 @@ constexpr std::size_t kSizedAtOnce = 64;
 // back to the system after each this many bytes of source joined: every 1,000
 // files let the JDK's sources (50 MB) hold 15 MB more at their peak, and every
 // 2 MB let Django's (5 MB) peak in translate, 5 MB above the end of its read;
-// every 256 KB holds translate within 1 MB of it, at no cost in time.
+// every 256 KB holds translate within 1 MB of it, and Debian's Go sources
+// 5 MB lower, for 1% of the scan's time (the trims' share in perf's samples).
 constexpr std::size_t kTrimEverySourceBytes = std::size_t{256} << 10;
 // The source bytes parsed at once over all threads, each file's bytes
 // weighed by its front ends' parseWeight (calibre's 15-thread scan: 385 MB
