@@ -60,23 +60,53 @@ TEST(ShownName, TheWalkShowsNamesEscapedInFilesAndWarnings) {
     fs::remove_all(root);
 }
 
+// Folders "d" nested `levels` deep under `root`, one level at a time relative
+// to the last, as the whole path may be too long for mkdir; the deepest open.
+int nest(const fs::path& root, int levels) {
+    int here = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < levels && here >= 0; ++i) {
+        const int below = mkdirat(here, "d", 0755) == 0 ? openat(here, "d", O_RDONLY | O_DIRECTORY) : -1;
+        close(here);
+        here = below;
+    }
+    return here;
+}
+
+// In a folder whose entries could be looked at, an entry whose whole path
+// passes PATH_MAX is still looked at, and told of, not taken by its listed type.
+TEST(HostileWalk, AnEntryPastPathMaxBesideOneWithinIsOneWarning) {
+    const fs::path root = fs::temp_directory_path() / ("virodu-long-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    constexpr std::size_t kNearPathMax = 3990;  // "a.sql" fits below 4096, a name of 200 does not
+    const int bottom = nest(root, static_cast<int>((kNearPathMax - root.native().size()) / 2));
+    ASSERT_GE(bottom, 0);
+    const std::string longName(200, 'z');
+    const int file = openat(bottom, "a.sql", O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(file, 0);
+    close(file);
+    ASSERT_EQ(mkdirat(bottom, longName.c_str(), 0755), 0);
+    close(bottom);
+    std::vector<scanner::scan::SourcePath> files;
+    std::vector<scanner::scan::ScanWarning> warnings;
+    scanner::scan::walkTree(root, [](std::string_view e) { return e == ".sql"; }, files, warnings);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].shown.substr(files[0].shown.size() - 7), "d/a.sql");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].file.substr(warnings[0].file.size() - longName.size()), longName);
+    EXPECT_NE(warnings[0].message.find("cannot look at it: File name too long"), std::string::npos) << warnings[0].message;
+    EXPECT_EQ(std::system(("rm -rf '" + root.string() + "'").c_str()), 0);
+}
+
 TEST(HostileWalk, FoldersNestedPastPathMaxAreOneWarning) {
     const fs::path root = fs::temp_directory_path() / ("virodu-deep-" + std::to_string(getpid()));
     fs::remove_all(root);
     fs::create_directories(root);
     std::ofstream(root / "top.sql") << "SELECT 1;\n";
-    // One level at a time, relative to the last: the whole path is too long for mkdir.
     constexpr int kLevels = 2100;  // "d/" each: past PATH_MAX (4096) well before the bottom
-    int here = open(root.c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(here, 0);
-    for (int i = 0; i < kLevels; ++i) {
-        ASSERT_EQ(mkdirat(here, "d", 0755), 0);
-        const int below = openat(here, "d", O_RDONLY | O_DIRECTORY);
-        close(here);
-        ASSERT_GE(below, 0);
-        here = below;
-    }
-    close(here);
+    const int bottom = nest(root, kLevels);
+    ASSERT_GE(bottom, 0);
+    close(bottom);
     std::vector<scanner::scan::SourcePath> files;
     std::vector<scanner::scan::ScanWarning> warnings;
     scanner::scan::walkTree(root, [](std::string_view e) { return e == ".sql"; }, files, warnings);
