@@ -31,8 +31,9 @@ using namespace scanner::frontend;
 // resident) while its many passing texts and values fill and free pages of
 // them: handed back every so many expressions lowered (calibre's 18.6 MB:
 // seven times), the lowering's peak fell from 151 to 143 MB on one thread,
-// below the read's, and calibre's whole peak on 15 from 188 to 179 MB.
-constexpr std::size_t kTrimEveryLoweredExprs = std::size_t{1} << 17;
+// below the read's, and calibre's whole peak on 15 from 188 to 179 MB. The
+// answers for translate hand them back at the same pace.
+constexpr std::size_t kTrimEveryLinkedExprs = std::size_t{1} << 17;
 
 constexpr std::string_view kCutMessage =
     "a text has more alternatives than the scan follows (32, or 64 KiB); the first that fit are kept";
@@ -282,7 +283,7 @@ public:
             for (PythonUnit* u : writable) {
                 lowering.lower(*u);
                 sinceTrim += u->exprs.size();
-                if (sinceTrim >= kTrimEveryLoweredExprs) {
+                if (sinceTrim >= kTrimEveryLinkedExprs) {
                     frontend::returnFreedMemory();
                     sinceTrim = 0;
                 }
@@ -303,6 +304,12 @@ public:
         }
         functions = {};
         callees_.clear();
+        // The lowering's memos went before the solve; the answers' resolvers
+        // fill and free pages of the same room again, so on one thread they
+        // go back as lowering's do (calibre: 141 MB at the end in place of
+        // 148). On several, a trim beside busy workers would stall them.
+        frontend::returnFreedMemory();
+        std::size_t sinceTrim = 0;
         frontend::forEachIndex(writable.size(), threads_, [&](std::size_t i) {
             try {
                 resolveForTranslate(*writable[i], modules, callees_);
@@ -310,6 +317,12 @@ public:
                 // Translate reports the file as this front end's failure.
                 writable[i]->callees.clear();
                 writable[i]->folds.clear();
+            }
+            if (threads_ > 1) return;
+            sinceTrim += writable[i]->exprs.size();
+            if (sinceTrim >= kTrimEveryLinkedExprs) {
+                frontend::returnFreedMemory();
+                sinceTrim = 0;
             }
         });
         for (PythonUnit* u : writable) dropLinkOnly(*u);
