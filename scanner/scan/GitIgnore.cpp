@@ -3,8 +3,26 @@
 #include <git2.h>
 
 namespace scanner::scan {
+namespace {
+
+// Whether `folder` or a folder above it holds a `.git` (a folder, or the file
+// of a linked work tree), where libgit2 would look for the work tree.
+bool gitAbove(const std::filesystem::path& folder) {
+    std::error_code ec;
+    for (std::filesystem::path p = folder;; p = p.parent_path()) {
+        if (std::filesystem::exists(p / ".git", ec)) return true;
+        if (p == p.parent_path()) return false;
+    }
+}
+
+}  // namespace
 
 GitIgnore::GitIgnore(const std::filesystem::path& folder) {
+    // Outside any work tree libgit2 would find nothing, and starting it costs
+    // every scan 2.8 MB (the TLS library's pages) and a read of the system's
+    // certificates.
+    if (!gitAbove(folder)) return;
+    started_ = true;
     git_libgit2_init();
     if (git_repository_open_ext(&repository_, folder.c_str(), 0, nullptr) != 0) {
         repository_ = nullptr;
@@ -37,7 +55,7 @@ GitIgnore::GitIgnore(const std::filesystem::path& folder) {
 
 GitIgnore::~GitIgnore() {
     git_repository_free(repository_);
-    git_libgit2_shutdown();
+    if (started_) git_libgit2_shutdown();
 }
 
 bool GitIgnore::ignored(const std::filesystem::path& path) const {

@@ -28,6 +28,7 @@ public:
 
 private:
     git_repository* repository_ = nullptr;
+    bool started_ = false;  // libgit2, only where a work tree may be
     std::filesystem::path workTree_;
     std::string refused_;
 };
