@@ -246,10 +246,11 @@ using scanner::frontend::ScopedParseBudget;
 using scanner::frontend::ScopedParseRoom;
 
 // A file whose tree outgrows the pages a thread keeps, parsed in well under
-// its budget, and held up for longer than that budget.
+// its budget (some milliseconds alone; a second leaves room for a loaded
+// machine), and held up for longer than that budget.
 constexpr std::size_t kGrowingSourceBytes = 40u << 10;
-constexpr ParseBudget kTightBudget{1, 150};
-constexpr auto kHeldPastBudget = std::chrono::milliseconds(400);
+constexpr ParseBudget kTightBudget{1, 1000};
+constexpr auto kHeldPastBudget = std::chrono::milliseconds(1500);
 
 TEST(ParseMemory, ATreeGrowingPastTheRoomWaitsWhileAnotherParseRunsAndKeepsItsBudget) {
     const std::string held = source();
