@@ -19,6 +19,11 @@ constexpr const char* kAfterAssignments[] = {"WHERE", "FROM", "RETURNING", "OUTP
 // MySQL's words between INSERT or REPLACE and the table.
 constexpr const char* kInsertModifiers[] = {"INTO", "IGNORE", "LOW_PRIORITY", "HIGH_PRIORITY", "DELAYED"};
 
+// Each SET's list is looked at up to its end, which a refused text may never
+// give (20,000 SETs and no WHERE took minutes): past this many steps a token,
+// the text is left as refused.
+constexpr std::size_t kStepsPerToken = 8;
+
 bool isAny(const Token& t, const char* const* words, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i)
         if (is(t, words[i])) return true;
@@ -30,6 +35,7 @@ public:
     explicit Holes(std::string_view sql) : sql_(sql), tokens_(sqllex::lex(sql)) {
         for (std::size_t i = 0; i < tokens_.size(); ++i)
             if (tokens_[i].kind != Kind::Space) significant_.push_back(i);
+        stepsLeft_ = kStepsPerToken * (significant_.size() + 1);
     }
 
     std::optional<std::string> rewrite() {
@@ -49,7 +55,7 @@ public:
                 if (after.hole) edits_.emplace(after.from, Edit{after.to, std::string(kHoleColumn)});
             }
         }
-        if (edits_.empty()) return std::nullopt;
+        if (edits_.empty() || stepsLeft_ == 0) return std::nullopt;
         std::string out;
         std::size_t copied = 0;
         for (const auto& [from, edit] : edits_) {
@@ -125,6 +131,8 @@ private:
                 edits_.emplace(run.from, Edit{run.to, std::string(kHoleColumn) + " = ?"});
             }
             for (; s < size(); ++s) {
+                if (stepsLeft_ == 0) return;
+                --stepsLeft_;
                 if (isPunct(at(s), '(')) ++depth;
                 if (isPunct(at(s), ')') && --depth < 0) return;
                 if (depth != 0) continue;
@@ -163,6 +171,7 @@ private:
     std::vector<Token> tokens_;
     std::vector<std::size_t> significant_;
     std::map<std::size_t, Edit> edits_;  // by the first significant token replaced; never overlapping
+    std::size_t stepsLeft_ = 0;          // of the assignment lists' walk; none left, no rewrite
 };
 
 }  // namespace

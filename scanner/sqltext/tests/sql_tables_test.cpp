@@ -314,6 +314,20 @@ TEST(SqlTables, HolesWhereColumnsNamesStandLeaveTheTablesKnown) {
     }
 }
 
+// Each SET's list runs to its end, which a refused text need not give: many
+// open lists are given up on, in linear time, rather than walked each to the end.
+TEST(SqlTables, HolesAsColumnsGivesUpOnManyOpenSetLists) {
+    const auto repeated = [](int sets) {
+        std::string sql = "UPDATE t SET ? = 1";
+        for (int i = 0; i < sets; ++i) sql += " ELSE UPDATE t SET a = 1";
+        return sql;
+    };
+    const std::optional<std::string> few = scanner::holesAsColumns(repeated(3));
+    ASSERT_TRUE(few.has_value());
+    EXPECT_NE(few->find(scanner::kHoleColumn), std::string::npos) << *few;
+    EXPECT_FALSE(scanner::holesAsColumns(repeated(20000)).has_value());
+}
+
 // Statements that name no table are read, with none; the few that hold a table or a query give it.
 const AccessCase kKnownFormCases[] = {
     {"SET @OLD_UNIQUE_CHECKS=@@UNIQUE_CHECKS, UNIQUE_CHECKS=0", Grammar::Keywords, ""},
