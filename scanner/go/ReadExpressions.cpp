@@ -327,24 +327,38 @@ void GoFileReader::literalValue(Id id, TSNode body) {
 }
 
 Id GoFileReader::sum(TSNode n, bool keepSource) {
+    if (refusedNext_ < refusedSpine_.size() && ts_node_eq(refusedSpine_[refusedNext_], n)) {
+        ++refusedNext_;
+        return kNone;
+    }
     auto isString = [&](TSNode x) {
         return !isNull(x) && (g_.sym(x) == Sym::InterpretedString || g_.sym(x) == Sym::RawString);
     };
+    // Each `+` below a refused one on its left walks to the same place and
+    // is refused alike: remembered, as the walk goes down that spine next,
+    // a long chain on a name costs its length, not its square.
+    auto refuse = [&](std::vector<TSNode>& spine) {
+        std::swap(refusedSpine_, spine);
+        refusedNext_ = 1;
+        return kNone;
+    };
     // The right sides from the last, down the left to the first literal.
+    std::vector<TSNode> spine;
     std::vector<TSNode> parts;
     TSNode left = n;
     while (!isNull(left) && g_.sym(left) == Sym::BinaryExpression) {
+        spine.push_back(left);
         TSNode op = ts_node_child_by_field_id(left, g_.fOperator);
         TSNode right = ts_node_child_by_field_id(left, g_.fRight);
-        if (isNull(op) || source(op) != "+" || !isString(right)) return kNone;
+        if (isNull(op) || source(op) != "+" || !isString(right)) return refuse(spine);
         parts.push_back(right);
         left = ts_node_child_by_field_id(left, g_.fLeft);
     }
-    if (!isString(left)) return kNone;
+    if (!isString(left)) return refuse(spine);
     parts.push_back(left);
     // The first two parts would stand one deeper than the last `+`, which
     // stands here as deep as this one's count of them.
-    if (depth_ + static_cast<int>(parts.size()) - 1 > kMaxDepth) return kNone;
+    if (depth_ + static_cast<int>(parts.size()) - 1 > kMaxDepth) return refuse(spine);
     Id id = add(ExprKind::Sum, n);
     if (keepSource) at(id).text = keepText(n);
     at(id).first = static_cast<Id>(u_.sumParts.size());
