@@ -402,6 +402,49 @@ std::string tablesAfterIn(std::string_view sql) {
     return r.result();
 }
 
+// Words that may follow a joined relation and are no alias of it.
+constexpr const char* kAfterJoined[] = {"ON",    "USING",  "WHERE", "GROUP",   "ORDER",     "LIMIT",  "JOIN",
+                                        "LEFT",  "RIGHT",  "INNER", "OUTER",   "CROSS",     "NATURAL", "FULL",
+                                        "UNION", "EXCEPT", "INTERSECT", "HAVING", "WINDOW", "OFFSET", "FETCH",
+                                        "FOR",   "RETURNING"};
+
+bool isAfterJoined(const Token& t) {
+    for (const char* word : kAfterJoined)
+        if (is(t, word)) return true;
+    return false;
+}
+
+// SQLite and MySQL join without a condition (`LEFT JOIN t WHERE ...`), which
+// the grammar requires: given ON 1 = 1, which reads the same tables.
+std::string joinsWithoutOn(std::string text) {
+    const std::string_view join = "join";
+    const auto sameLetter = [](char a, char b) { return (a | 0x20) == b; };
+    if (std::search(text.begin(), text.end(), join.begin(), join.end(), sameLetter) == text.end()) return text;
+    Rewriter r(lex(text));
+    for (std::size_t s = 0; s < r.size(); ++s) {
+        if (!is(r.at(s), "JOIN") || (s > 0 && (is(r.at(s - 1), "CROSS") || is(r.at(s - 1), "NATURAL"))) ||
+            is(r.at(s + 1), "LATERAL"))
+            continue;
+        // A named relation only: a subquery's own joins come later in the walk.
+        std::size_t end = s + 1;
+        if (!isNamePart(r.at(end)) || isAfterJoined(r.at(end))) continue;
+        ++end;
+        while (isPunct(r.at(end), '.') && isNamePart(r.at(end + 1))) end += 2;
+        if (isPunct(r.at(end), '(')) end = r.pastGroup(end);
+        if (is(r.at(end), "AS") && isNamePart(r.at(end + 1))) {
+            end += 2;
+        } else if (isNamePart(r.at(end)) && !isAfterJoined(r.at(end))) {
+            ++end;
+        }
+        const Token& next = r.at(end);
+        const bool endsJoin = end >= r.size() || (isAfterJoined(next) && !is(next, "ON") && !is(next, "USING")) ||
+                              isPunct(next, ')') || isPunct(next, ';') || isPunct(next, ',');
+        if (endsJoin) r.replace(end - 1, end, std::string(r.at(end - 1).text) + " ON 1 = 1");
+        s = end - 1;
+    }
+    return r.result();
+}
+
 // The name that a target of a multi-table DELETE stands for, folded.
 std::string targetName(std::string_view text) {
     if (!text.empty() && (text[0] == '"' || text[0] == '`')) return std::string(text.substr(1, text.size() - 2));
@@ -412,7 +455,7 @@ std::string targetName(std::string_view text) {
 
 DialectText normaliseDialects(std::string_view sql) {
     DialectText out;
-    const std::string first = firstPass(tablesAfterIn(sql));
+    const std::string first = joinsWithoutOn(firstPass(tablesAfterIn(sql)));
     Rewriter r(lex(first));
     for (std::size_t s = 0; s < r.size(); ++s) {
         if (!is(r.at(s), "DELETE") || is(r.at(s + 1), "FROM")) continue;

@@ -24,6 +24,7 @@
 //   DELETE t1, t2 FROM ...     SELECT * FROM ...   MySQL and SQL Server multi-table DELETE;
 //                                                  t1 and t2 are then written
 //   WHERE x IN s.t             WHERE x IN (SELECT * FROM s.t)  SQLite's membership in a table
+//   LEFT JOIN t WHERE ...      LEFT JOIN t ON 1 = 1 WHERE ...  SQLite and MySQL joins without a condition
 #pragma once
 #include <string>
 #include <string_view>

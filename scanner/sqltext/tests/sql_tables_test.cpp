@@ -149,6 +149,12 @@ const DialectCase kDialectCases[] = {
     {"SQLite", "DELETE FROM t WHERE id NOT IN gone", "t:write gone:read"},
     {"SQLite", "SELECT * FROM t JOIN u ON u.id IN \"Main\".v WHERE (t.a IN w)", "t:read u:read Main.v:read w:read"},
     {"SQLite", "SELECT * FROM t WHERE a IN json_each(?) AND POSITION('x' IN b) > 0 LIMIT 1, 2", "t:read"},
+    // A join without a condition reads as one with a condition that always holds.
+    {"SQLite", "SELECT a.x FROM books a LEFT OUTER JOIN authors WHERE a.id = 1", "books:read authors:read"},
+    {"SQLite", "SELECT * FROM a JOIN main.b AS x LEFT JOIN d ON d.id = a.id JOIN e USING (id) JOIN f",
+     "a:read main.b:read d:read e:read f:read"},
+    {"MySQL", "SELECT * FROM a JOIN (SELECT * FROM b JOIN `c` t) s ON 1 = 1 JOIN d ORDER BY 1 LIMIT 1, 1",
+     "a:read b:read c:read d:read"},
     {"SQL Server", "MERGE [dbo].[t] WITH (HOLDLOCK) AS d USING (SELECT @k AS k) AS s ON d.k = s.k "
                    "WHEN NOT MATCHED THEN INSERT (k) VALUES (@k);",
      "dbo.t:write"},
