@@ -45,6 +45,26 @@ RegistReportFn loadPlugin(const std::string& given, std::string& error) {
     return entry;
 }
 
+void* loadLibrary(const std::string& name, std::string& error) {
+#if defined(_WIN32)
+    HMODULE library = LoadLibraryA(name.c_str());
+    if (library == nullptr) error = name + ": cannot be loaded (error " + std::to_string(GetLastError()) + ")";
+    return reinterpret_cast<void*>(library);
+#else
+    void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) error = dlerror();
+    return library;
+#endif
+}
+
+void* librarySymbol(void* library, const char* symbol) {
+#if defined(_WIN32)
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), symbol));
+#else
+    return dlsym(library, symbol);
+#endif
+}
+
 std::string executableFolder() {
 #if defined(_WIN32)
     char buffer[MAX_PATH] = {};

@@ -1,5 +1,6 @@
 // Loading the plug-in module the way the analysis host does: by full path,
-// then looking up its registReport export. This header and ModuleLoader.cpp
+// then looking up its registReport export; and the system's libraries that
+// only some scans need, when they first do. This header and ModuleLoader.cpp
 // are the host's only system-specific code.
 #pragma once
 #include <string>
@@ -16,6 +17,15 @@ std::string pluginFilePath(const std::string& path);
 // `error` set to one line naming the path. The module stays loaded until the process ends,
 // since report objects are never destroyed.
 RegistReportFn loadPlugin(const std::string& path, std::string& error);
+
+// The system's library of file name `name` (its soname, found on the
+// library path as the linker finds it), loaded for the rest of the process;
+// null with `error` set to the system's reason. Loading one that is loaded
+// already gives it again.
+void* loadLibrary(const std::string& name, std::string& error);
+
+// The address of `symbol` in a library that loadLibrary gave; null when it has none.
+void* librarySymbol(void* library, const char* symbol);
 
 // The folder of the running executable, with a trailing separator; empty
 // when the system does not tell.
