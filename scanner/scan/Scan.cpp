@@ -16,6 +16,7 @@
 #include "scanner/scan/ByteBudget.h"
 #include "scanner/scan/ModelBuild.h"
 #include "scanner/scan/SourceRead.h"
+#include "scanner/scan/TranslateWaves.h"
 #include "scanner/scan/Walk.h"
 
 namespace scanner::scan {
@@ -62,13 +63,19 @@ constexpr std::size_t kParsePagesAtOnce = std::size_t{64} << 20;
 // all the units (212 to 225 MB), with 128 MB Go's held up to 220 MB.
 constexpr std::size_t kParseRoom = std::size_t{96} << 20;
 constexpr std::size_t kTrimAfterFileBytes = std::size_t{256} << 10;
-// On several threads translate runs in waves of about this much source, and
-// between two, while the workers wait, the pages of the units freed go back
-// to the system: a trim beside fourteen busy workers took 50 to 90 ms and
-// slowed them all (each page handed back flushes the TLB of every core that
-// runs one of them), where alone it takes a few. Waves of half the source
-// left held the whole JDK (193 MiB) 50 MB higher on 15 threads.
-constexpr std::size_t kTranslateWaveBytes = std::size_t{8} << 20;
+// On several threads translate runs in waves (TranslateWaves), and between
+// two, while the workers wait, the pages of the units freed go back to the
+// system: a trim beside fourteen busy workers took 50 to 90 ms and slowed
+// them all (each page handed back flushes the TLB of every core that runs one
+// of them), where alone it takes a few. Each wave adds about this much to the
+// model: waves of 8 MB of source added 7 to 8 MB of the JDK's model each but
+// 26 MB of calibre's, whose 15-thread scan peaked at the end of its first
+// wave, 32 MB above its start. Waves of half the source left held the whole
+// JDK (193 MiB) 50 MB higher on 15 threads.
+constexpr WaveBounds kTranslateWaves{std::size_t{8} << 20, std::size_t{512} << 10, std::size_t{32} << 20};
+// The first wave's model per byte of source, before the wave tells it:
+// Python's, the most of the front ends (calibre's: 4.2).
+constexpr double kFirstWaveModelPerSourceByte = 4;
 // Generous bounds of the model's size per byte of source (the JDK's sources
 // give a node per 105 bytes, a statement per 200 and a byte of text per 5).
 constexpr std::size_t kSourceBytesPerNode = 32;
@@ -112,6 +119,12 @@ struct FileWork {
     std::uint32_t cutValues = 0;
     ProgramModel part;  // the file's statements, flattened on the worker, until they are joined
 };
+
+// The bytes that the model's own arrays take.
+std::size_t modelBytes(const ProgramModel& m) {
+    return m.statements.size() * sizeof(m.statements[0]) + m.nodes.size() * sizeof(m.nodes[0]) +
+           m.alternatives.size() * sizeof(m.alternatives[0]) + m.types.size() * sizeof(m.types[0]) + m.pool.size();
+}
 
 // The heaviest parse among the front ends that read files of `extension`.
 std::size_t parseWeight(const std::vector<std::unique_ptr<FrontEnd>>& frontEnds, const std::string& extension) {
@@ -290,15 +303,14 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
 
     // On several threads translate runs in waves, between which the pages of
     // the units freed go back; one wave on one thread, which trims as it joins.
-    std::size_t total = 0;
-    for (const std::size_t size : sizes) total += size;
-    const std::size_t waves = threads > 1 ? std::max<std::size_t>(1, (total + kTranslateWaveBytes - 1) / kTranslateWaveBytes) : 1;
+    WavePlan plan(kTranslateWaves, kFirstWaveModelPerSourceByte);
+    const std::size_t firstWaveEnd = threads > 1 ? waveEnd(sizes, 0, plan.nextBytes()) : files.size();
 
     // What link built is kept until translate is done, while what it only
     // worked with goes back before the model starts to grow: with the first
     // wave's units when there are several waves (the model is then small,
     // and a trim here kept fourteen threads waiting), here otherwise.
-    if (waves == 1) returnFreedMemory();
+    if (firstWaveEnd == files.size()) returnFreedMemory();
 
     // A vector that doubles holds its old and new blocks at once, the peak of
     // the scan; room reserved ahead is only address space until it is used.
@@ -427,16 +439,18 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
         }
         joining = false;
     };
-    std::size_t begin = 0, reached = 0;
-    for (std::size_t wave = 1; wave <= waves; ++wave) {
-        std::size_t end = begin;
-        while (end < files.size() && (wave == waves || reached < total / waves * wave)) reached += sizes[end++];
+    for (std::size_t begin = 0; begin < files.size();) {
+        const std::size_t end = begin == 0 ? firstWaveEnd : threads > 1 ? waveEnd(sizes, begin, plan.nextBytes()) : files.size();
         // The units of this wave go back; after the last wave, on several
         // threads, the caller's to hand back beside what comes next.
         untranslated = end - begin;
-        trimAfterWave = wave < waves || threads == 1;
+        trimAfterWave = end < files.size() || threads == 1;
         waveTrimmed = false;
+        const std::size_t modelBefore = modelBytes(model);
         forEachIndex(end - begin, threads, [&](std::size_t k) { translateFile(begin + k); });
+        std::size_t source = 0;
+        for (std::size_t i = begin; i < end; ++i) source += sizes[i];
+        plan.ran(source, modelBytes(model) - modelBefore);
         begin = end;
         std::vector<FileWork>().swap(joinedWork);
         if (trimAfterWave && !waveTrimmed) returnFreedMemory();
