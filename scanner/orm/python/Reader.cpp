@@ -77,7 +77,7 @@ std::string annotatedClass(std::string text) {
 
 class Reader {
 public:
-    Reader(const std::string& text, FileData& data) : text_(text), data_(data) {}
+    Reader(const std::string& text, FileData& data, std::vector<Chain>& chains) : text_(text), data_(data), chains_(chains) {}
 
     void module(TSNode root) {
         Scope scope;
@@ -218,9 +218,9 @@ private:
     }
 
     std::int32_t addChain(Chain c) {
-        data_.chains.push_back(std::move(c));
-        const auto index = static_cast<std::int32_t>(data_.chains.size() - 1);
-        if (data_.chains.back().function >= 0) data_.functions[static_cast<std::size_t>(data_.chains.back().function)].chains.push_back(index);
+        chains_.push_back(std::move(c));
+        const auto index = static_cast<std::int32_t>(chains_.size() - 1);
+        if (chains_.back().function >= 0) data_.functions[static_cast<std::size_t>(chains_.back().function)].chains.push_back(index);
         return index;
     }
 
@@ -315,7 +315,7 @@ private:
             return;
         }
         if (index >= 0) {
-            Chain& c = data_.chains[static_cast<std::size_t>(index)];
+            Chain& c = chains_[static_cast<std::size_t>(index)];
             c.stored = true;
             if (auto b = held(c, index)) {
                 if (scope.classBody && scope.cls >= 0 && b->kind == Binding::Kind::Stored)
@@ -555,7 +555,7 @@ private:
             const TSNode left = field(n, syntax().left);
             if (index >= 0 && is(left, Kind::Identifier)) {
                 // for article in Article.objects.filter(...): each is an Article
-                const Chain& c = data_.chains[static_cast<std::size_t>(index)];
+                const Chain& c = chains_[static_cast<std::size_t>(index)];
                 if (c.root.kind == Binding::Kind::Name && c.steps.size() >= 2 && !c.steps[0].call)
                     scope.locals[text(left)] = Binding{Binding::Kind::Instance, c.root.name, -1, -1};
             }
@@ -585,21 +585,12 @@ private:
 
     const std::string& text_;
     FileData& data_;
+    std::vector<Chain>& chains_;  // data_.chains once read is done
 };
 
-// Every file's chains wait for link at once, so the growth slack of their
-// vectors (up to half of each) would be paid by the whole program.
-void fit(std::vector<Ref>& refs) {
-    for (Ref& r : refs) fit(r.args);
-    refs.shrink_to_fit();
-}
-
+// Every file's classes and functions wait for link at once, so the growth
+// slack of their vectors (up to half of each) would be paid by the whole program.
 void fit(FileData& data) {
-    for (Chain& c : data.chains) {
-        for (Step& s : c.steps) fit(s.args);
-        c.steps.shrink_to_fit();
-    }
-    data.chains.shrink_to_fit();
     for (Function& f : data.functions) f.chains.shrink_to_fit();
     data.functions.shrink_to_fit();
     data.classes.shrink_to_fit();
@@ -625,6 +616,7 @@ FileData readFile(const frontend::SourceFile& file) {
     data.path = file.path;
     if (!mayUseOrm(file.text)) return data;
     data.django = file.text.find("django") != std::string::npos;
+    std::vector<Chain> chains;
     {
         const frontend::ParseScope scope;
         const std::unique_ptr<TSParser, ParserDeleter> parser(ts_parser_new());
@@ -632,8 +624,10 @@ FileData readFile(const frontend::SourceFile& file) {
         const std::unique_ptr<TSTree, TreeDeleter> tree(frontend::parseWithinBudget(parser.get(), file.text));
         data.outOfTime = !tree;
         if (!tree) return data;
-        Reader(file.text, data).module(ts_tree_root_node(tree.get()));
+        Reader(file.text, data, chains).module(ts_tree_root_node(tree.get()));
     }
+    for (const Chain& c : chains) data.chains.add(c);
+    data.chains.fit();
     fit(data);
     return data;
 }

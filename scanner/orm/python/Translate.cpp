@@ -80,7 +80,7 @@ public:
         if (c.root.kind == Binding::Kind::Stored) {
             if (ctx.depth > kMaxHelperDepth || c.root.stored < 0 || static_cast<std::size_t>(c.root.stored) >= file.chains.size()) return;
             // A stored queryset continues: its steps, then this chain's.
-            Chain joined = file.chains[static_cast<std::size_t>(c.root.stored)];
+            Chain joined = file.chains.at(static_cast<std::size_t>(c.root.stored));
             joined.steps.insert(joined.steps.end(), c.steps.begin(), c.steps.end());
             Context deeper = ctx;
             ++deeper.depth;
@@ -217,7 +217,7 @@ private:
 
     void helper(const FunctionRef& f, const Context& ctx, Found& out) const {
         if (ctx.depth > kMaxHelperDepth) return;
-        for (const std::int32_t k : f.function->chains) chain(f.file->chains[static_cast<std::size_t>(k)], *f.file, ctx, out);
+        for (const std::int32_t k : f.function->chains) chain(f.file->chains.at(static_cast<std::size_t>(k)), *f.file, ctx, out);
     }
 
     // Django's related managers: article.tags.add(...), user.followers.all(), author.article_set.create(...).
@@ -416,7 +416,8 @@ private:
 std::vector<frontend::Statement> translateFile(const FileData& file, const ModelIndex& models) {
     std::vector<frontend::Statement> out;
     const Evaluator evaluator(models);
-    for (const Chain& c : file.chains) {
+    for (std::size_t k = 0; k < file.chains.size(); ++k) {
+        const Chain c = file.chains.at(k);
         Found found;
         evaluator.chain(c, file, Context{}, found);
         if (found.uses.empty()) continue;

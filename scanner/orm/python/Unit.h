@@ -9,53 +9,10 @@
 #include <vector>
 
 #include "scanner/frontend/FrontEnd.h"
+#include "scanner/orm/python/Chain.h"
+#include "scanner/orm/python/ChainCode.h"
 
 namespace scanner::orm::python {
-
-// Who the name a chain or an argument starts from stands for, as far as the
-// body of one function tells.
-struct Binding {
-    enum class Kind : std::uint8_t {
-        Name,      // a name of no local: a class, a module or a global; `name` is its dotted text
-        Self,      // `self` in a method of class `name` (or a local assigned `cls(...)`)
-        Cls,       // `cls` in a method of class `name`, or `self.__class__`
-        Param,     // the unannotated parameter `param` (0-based, after self/cls) of the enclosing function
-        Instance,  // a local or parameter known to hold an instance of class `name`
-        Stored,    // a local or class attribute that holds the chain `stored` of this unit
-        Managed,   // in a manager's method, an instance of the model it serves: self.model(...)
-    };
-    Kind kind = Kind::Name;
-    std::string name;
-    std::int32_t param = -1;
-    std::int32_t stored = -1;
-};
-
-// A call's argument.
-struct Ref {
-    enum class Kind : std::uint8_t { Other, String, Name, Call, List };
-    Kind kind = Kind::Other;
-    std::string keyword;     // a keyword argument's name; "" for a positional one
-    std::string text;        // String: its value
-    Binding root;            // Name, Call: the first name
-    std::string rest;        // Name, Call: the attributes after it, dotted ("tags" of Post.tags)
-    std::vector<Ref> args;   // Call: its arguments; List: its elements
-};
-
-// One attribute or call of a chain; a call of the chain's first name itself has name "".
-struct Step {
-    std::string name;
-    bool call = false;
-    std::vector<Ref> args;
-    std::int32_t line = 0;
-    std::int32_t column = 0;
-};
-
-struct Chain {
-    Binding root;
-    std::vector<Step> steps;
-    std::int32_t function = -1;  // the enclosing function of this unit; -1 at module or class level
-    bool stored = false;         // assigned to a local or class attribute
-};
 
 // A model field that relates it to other models.
 struct Field {
@@ -105,7 +62,7 @@ struct FileData {
     std::vector<Class> classes;
     std::vector<TableObject> tables;
     std::vector<std::string> declarativeBases;  // Base = declarative_base() and the like
-    std::vector<Chain> chains;
+    ChainCode chains;
     std::vector<Function> functions;
     // `from pkg.mod import name [as alias]`: alias and "mod", for the helpers of other files.
     std::vector<std::pair<std::string, std::string>> imports;
