@@ -347,6 +347,7 @@ private:
     static void dropLinkOnly(PythonUnit& u) {
         u.scopes = {};
         u.members = {};
+        u.names = {};
         u.named = {};
     }
 

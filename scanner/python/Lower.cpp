@@ -538,11 +538,10 @@ values::ExprId Lowering::previous(const Resolver::Found& f) {
     const Scope& sc = f.unit->scopes[f.scope];
     const Binding* before = nullptr;
     const std::string_view name = f.unit->str(f.binding->name);
-    if (auto it = sc.byName.find(name); it != sc.byName.end())
-        for (Index i : f.unit->namedIn(it->second)) {
-            if (&sc.bindings[i] == f.binding) break;
-            before = &sc.bindings[i];
-        }
+    for (Index i : f.unit->bindingsNamed(sc, name)) {
+        if (&sc.bindings[i] == f.binding) break;
+        before = &sc.bindings[i];
+    }
     if (before) return binding({f.unit, f.scope, before});
     if (sc.parent == kNone) return unknown_;
     const Resolver::Found outer = resolver_.lookup(*f.unit, sc.parent, name, INT_MAX);
@@ -628,12 +627,11 @@ values::ExprId Lowering::slot(const PythonUnit& u, Index cls, const std::string&
         const std::vector<std::pair<const PythonUnit*, Index>> alone{top};
         for (const auto& [mu, mc] : it != members_.end() ? it->second : alone) {
             const Scope& sc = mu->scopes[mc];
-            if (auto b = sc.byName.find(name); b != sc.byName.end())
-                for (Index i : mu->namedIn(b->second)) {
-                    const Binding& at = sc.bindings[i];
-                    if (at.kind == BindingKind::Assign || at.kind == BindingKind::AugAdd)
-                        flow_.assign(s, binding({mu, mc, &at}));
-                }
+            for (Index i : mu->bindingsNamed(sc, name)) {
+                const Binding& at = sc.bindings[i];
+                if (at.kind == BindingKind::Assign || at.kind == BindingKind::AugAdd)
+                    flow_.assign(s, binding({mu, mc, &at}));
+            }
             for (const Binding& at : sc.selfAttributes)
                 if (mu->str(at.name) == name && at.expr != kNone)
                     flow_.assign(s, expr(*mu, at.scope, at.order, at.expr), callerOf(*mu, at.scope));

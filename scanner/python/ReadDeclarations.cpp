@@ -59,26 +59,30 @@ void PythonFileReader::compact() {
     fit(unit_.roots);
 }
 
-// After compact, as the names are views of the pool. Each name's run is
-// counted, placed, then filled, so that `named` is made at its size once.
+// After compact, as the names are texts of the pool: each scope's bindings
+// sorted by name (stably, so each name's stay in source order), then one
+// run of them per name.
 void PythonFileReader::indexNames() {
     std::size_t total = 0;
     for (const Scope& s : unit_.scopes) total += s.bindings.size();
     unit_.named.reserve(total);
+    std::vector<Index> order;
     for (Scope& s : unit_.scopes) {
-        for (const Binding& b : s.bindings) ++s.byName[unit_.str(b.name)].count;
-        auto next = static_cast<std::uint32_t>(unit_.named.size());
-        for (auto& entry : s.byName) {
-            entry.second.first = next;
-            next += entry.second.count;
-            entry.second.count = 0;
+        order.resize(s.bindings.size());
+        for (Index i = 0; i < static_cast<Index>(order.size()); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](Index a, Index b) { return unit_.str(s.bindings[a].name) < unit_.str(s.bindings[b].name); });
+        s.names.first = static_cast<std::uint32_t>(unit_.names.size());
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            const Text name = s.bindings[order[k]].name;
+            if (k == 0 || unit_.str(name) != unit_.str(s.bindings[order[k - 1]].name))
+                unit_.names.push_back({name, Run{static_cast<std::uint32_t>(unit_.named.size()), 0}});
+            unit_.named.push_back(order[k]);
+            ++unit_.names.back().bindings.count;
         }
-        unit_.named.resize(next);
-        for (Index i = 0; i < static_cast<Index>(s.bindings.size()); ++i) {
-            Run& r = s.byName.find(unit_.str(s.bindings[i].name))->second;
-            unit_.named[r.first + r.count++] = i;
-        }
+        s.names.count = static_cast<std::uint32_t>(unit_.names.size()) - s.names.first;
     }
+    unit_.names.shrink_to_fit();
 }
 
 void PythonFileReader::importStatement(TSNode n) {

@@ -117,9 +117,7 @@ Resolver::Found Resolver::lookup(const PythonUnit& u, Index scope, std::string_v
         const Scope& sc = u.scopes[s];
         // A function does not see the names of the class it is defined in.
         if (!first && sc.kind == ScopeKind::Class) continue;
-        auto it = sc.byName.find(name);
-        if (it != sc.byName.end()) {
-            const View<Index> named = u.namedIn(it->second);
+        if (const View<Index> named = u.bindingsNamed(sc, name); !named.empty()) {
             const Binding* pick = &sc.bindings[named.front()];
             if (first) {
                 for (Index i : named)
@@ -146,9 +144,8 @@ Resolver::Found Resolver::classMember(const PythonUnit& u, Index cls, std::strin
     if (!enter()) return {};
     const Scope& sc = u.scopes[cls];
     Found result;
-    auto it = sc.byName.find(name);
-    if (it != sc.byName.end()) {
-        result = {&u, cls, &sc.bindings[u.namedIn(it->second).back()]};
+    if (const View<Index> named = u.bindingsNamed(sc, name); !named.empty()) {
+        result = {&u, cls, &sc.bindings[named.back()]};
     } else {
         for (const Binding& b : sc.selfAttributes) {
             if (u.str(b.name) != name) continue;
@@ -257,7 +254,7 @@ Value Resolver::bindingValueUncached(const Found& f) {
             // Still the object it was.
             const Scope& sc = u.scopes[f.scope];
             const Binding* before = nullptr;
-            for (Index i : u.namedIn(sc.byName.at(u.str(b.name)))) {
+            for (Index i : u.bindingsNamed(sc, u.str(b.name))) {
                 if (&sc.bindings[i] == &b) break;
                 before = &sc.bindings[i];
             }

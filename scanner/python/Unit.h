@@ -9,11 +9,11 @@
 #pragma once
 #include "scanner/frontend/FrontEnd.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -162,9 +162,8 @@ struct Scope {
     std::string name;
     Index parent = kNone;
     std::vector<Binding> bindings;  // in source order
-    // Each name's bindings in source order: a run of PythonUnit::named, the
-    // name a view of the unit's pool (which read leaves alone after it).
-    std::unordered_map<std::string_view, Run> byName;
+    // Its names, each with its bindings: a run of PythonUnit::names.
+    Run names = {};
     // Class: its bases, and the attributes that its methods assign to self.
     std::vector<Index> bases;
     std::vector<Binding> selfAttributes;
@@ -207,7 +206,15 @@ public:
     std::vector<Argument> arguments;  // the runs of Expr::arguments
     std::vector<Index> roots;         // the runs of Stmt::roots
     std::vector<Index> members;       // the runs of Binding::members
-    std::vector<Index> named;         // the runs of Scope::byName
+    // Each scope's names in order of their texts, each with its bindings in
+    // source order, a run of `named`: sixteen bytes a name, where a hash
+    // map per scope took seventy (a name's node and its share of buckets).
+    struct Name {
+        Text name;
+        Run bindings;
+    };
+    std::vector<Name> names;          // the runs of Scope::names
+    std::vector<Index> named;         // the runs of Name::bindings
     std::vector<Scope> scopes;  // scopes[0] is the module
     std::vector<Stmt> statements;
     std::vector<frontend::Warning> warnings;
@@ -253,8 +260,15 @@ public:
     }
     View<Index> rootsOf(const Stmt& s) const { return View<Index>(roots.data() + s.roots.first, s.roots.count); }
     View<Index> membersOf(const Binding& b) const { return View<Index>(members.data() + b.members.first, b.members.count); }
-    // The bindings of a name in a scope, in source order: the value of a byName entry.
-    View<Index> namedIn(Run r) const { return View<Index>(named.data() + r.first, r.count); }
+    // The bindings of `name` in `s`, indices into s.bindings in source
+    // order; empty when it binds no such name.
+    View<Index> bindingsNamed(const Scope& s, std::string_view name) const {
+        const Name* begin = names.data() + s.names.first;
+        const Name* end = begin + s.names.count;
+        const Name* at = std::lower_bound(begin, end, name, [this](const Name& n, std::string_view t) { return str(n.name) < t; });
+        if (at == end || str(at->name) != name) return View<Index>(named.data(), 0);
+        return View<Index>(named.data() + at->bindings.first, at->bindings.count);
+    }
 };
 
 }  // namespace scanner::python
