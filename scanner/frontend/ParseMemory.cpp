@@ -296,6 +296,12 @@ ParseScope::~ParseScope() { threadPool->leave(); }
 
 ParsePoolState threadParsePool() { return threadPool == nullptr ? ParsePoolState{} : threadPool->state(); }
 
+void releaseThreadParsePool() {
+    if (threadPool == nullptr || !threadPool->idle()) return;
+    delete threadPool;
+    threadPool = nullptr;
+}
+
 std::size_t outlivedParseScopes() { return outlived.load(std::memory_order_relaxed); }
 
 std::size_t parsePagesInUse() { return pagesInUse.load(); }

@@ -41,6 +41,12 @@ struct ParsePoolState {
 };
 ParsePoolState threadParsePool();
 
+// Hands back the calling thread's pool, its kept pages with it, when none of
+// its scopes is open and none of its blocks lives: for a thread that parses no
+// more files, as the one thread of a scan after its read. A later scope
+// makes the pool again.
+void releaseThreadParsePool();
+
 // The scopes, over the whole process, that closed with blocks of theirs alive.
 std::size_t outlivedParseScopes();
 

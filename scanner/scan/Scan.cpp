@@ -273,6 +273,9 @@ void scanFiles(const std::vector<SourcePath>& files, const std::vector<std::uniq
     };
     forEachWithinBudget(
         files.size(), threads, parsing, [&](std::size_t k) { return weights[order[k]]; }, readFile);
+    // The pages that this thread kept for the next file's tree are no
+    // longer needed: on one thread, 1.2 MB through link and translate.
+    frontend::releaseThreadParsePool();
     returnFreedMemory();
 
     // Link: each front end sees its units of the whole program at once, in

@@ -26,6 +26,7 @@ namespace {
 using scanner::frontend::outlivedParseScopes;
 using scanner::frontend::parsePagesInUse;
 using scanner::frontend::ParseScope;
+using scanner::frontend::releaseThreadParsePool;
 using scanner::frontend::threadParsePool;
 using scanner::frontend::waitForParseRoom;
 
@@ -112,6 +113,36 @@ TEST(ParseMemory, AParserKeptPastItsScopeStaysUsableAndKeepsThePoolUntilDeleted)
     ts_tree_delete(again);
     ts_parser_delete(kept);
     EXPECT_EQ(threadParsePool().liveBlocks, 0u);
+    EXPECT_EQ(threadParsePool().mappedBytes, idle);
+}
+
+TEST(ParseMemory, TheKeptPagesGoBackOnlyWhenNoScopeIsOpenAndNoBlockLives) {
+    const std::size_t idle = idleBytes();
+    ASSERT_GT(idle, 0u);
+    TSParser* kept = nullptr;
+    {
+        const ParseScope scope;
+        releaseThreadParsePool();  // inside a scope: its pages stay
+        EXPECT_EQ(threadParsePool().mappedBytes, idle);
+        kept = pythonParser();
+    }
+    const std::size_t withParser = threadParsePool().mappedBytes;
+    releaseThreadParsePool();  // the parser's blocks live in the pool
+    EXPECT_EQ(threadParsePool().mappedBytes, withParser);
+    ts_parser_delete(kept);
+    releaseThreadParsePool();
+    EXPECT_EQ(threadParsePool().mappedBytes, 0u);
+    // A later scope makes the pool again and parses as before.
+    EXPECT_EQ(idleBytes(), idle);
+    {
+        const ParseScope scope;
+        TSParser* parser = pythonParser();
+        TSTree* tree = parse(parser, "cur.execute('SELECT a FROM t')\n");
+        ASSERT_NE(tree, nullptr);
+        EXPECT_FALSE(ts_node_has_error(ts_tree_root_node(tree)));
+        ts_tree_delete(tree);
+        ts_parser_delete(parser);
+    }
     EXPECT_EQ(threadParsePool().mappedBytes, idle);
 }
 
