@@ -14,6 +14,8 @@ namespace {
 constexpr std::string_view kJava = "java";
 // Constants defined by constants defined by ...: deeper chains are unknown.
 constexpr int kMaxResolveDepth = 100;
+// Mixes the hashes of a type key's parts (boost's hash_combine's odd constant).
+constexpr std::size_t kHashMultiplier = 0x9e3779b97f4a7c15ULL;
 // Classes visited when walking a class's ancestors (a cycle in broken code ends there too).
 constexpr std::size_t kMaxAncestors = 64;
 
@@ -205,12 +207,21 @@ Resolver& Program::linkResolver(JavaUnit& unit) const {
     return *slot;
 }
 
+std::size_t Program::TypeKeyHash::operator()(const TypeKey& k) const {
+    const std::hash<std::string_view> text;
+    std::size_t h = text(k.package);
+    h = h * kHashMultiplier ^ text(k.className);
+    return h * kHashMultiplier ^ std::hash<std::int32_t>()(k.cls);
+}
+
 std::int32_t Program::intern(TypeRef type) const {
     if (!type.known() && type.package.empty() && type.cls == kNoClass) return kNoType;
-    std::string key = type.package + '\n' + type.className + '\n' + std::to_string(type.cls);
-    const auto [it, fresh] = typeIndex_.emplace(std::move(key), static_cast<std::int32_t>(types_.size()));
-    if (fresh) types_.push_back(std::move(type));
-    return it->second;
+    if (const auto it = typeIndex_.find(TypeKey{type.package, type.className, type.cls}); it != typeIndex_.end())
+        return it->second;
+    const auto id = static_cast<std::int32_t>(types_.size());
+    const TypeRef& kept = types_.emplace_back(std::move(type));
+    typeIndex_.emplace(TypeKey{kept.package, kept.className, kept.cls}, id);
+    return id;
 }
 
 const Program::FieldInfo& Program::field(std::int32_t id) const {

@@ -15,6 +15,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -122,7 +123,18 @@ private:
     // stays where it is while link adds more; entry kNoType is the unknown one.
     static constexpr std::int32_t kNoType = 0;
     mutable std::deque<TypeRef> types_{TypeRef{}};
-    mutable std::unordered_map<std::string, std::int32_t> typeIndex_;  // while linking
+    // A type's key views the strings of its entry in types_, which stays put:
+    // with a string built per member as its key, entering the methods' return
+    // types took 11 to 15 ms of the JDK's link on one thread of fifteen, 5 to 8 without.
+    struct TypeKey {
+        std::string_view package, className;
+        std::int32_t cls;
+        bool operator==(const TypeKey& o) const { return cls == o.cls && className == o.className && package == o.package; }
+    };
+    struct TypeKeyHash {
+        std::size_t operator()(const TypeKey& k) const;
+    };
+    mutable std::unordered_map<TypeKey, std::int32_t, TypeKeyHash> typeIndex_;  // while linking
     std::int32_t intern(TypeRef type) const;
     const TypeRef& type(std::int32_t id) const { return types_[static_cast<std::size_t>(id)]; }
 
