@@ -439,9 +439,11 @@ void Flow::noteUnsettled(const std::vector<Value>& lastSlots, const ValueTable& 
 void Flow::solve(const Namer& namer) {
     namer_ = &namer;
     // The graph is complete: what its vectors hold past their size goes back,
-    // and the returns are grouped, before the values grow.
-    exprs_.shrink_to_fit();
-    kids_.shrink_to_fit();
+    // and the returns are grouped, before the values grow. Not the
+    // expressions and their operands: their tables are the graph's largest,
+    // a copy of each stood beside the old one, the top of Django's scan
+    // (0.4 MB over the lowering's), and in blocks this large, which malloc
+    // maps apart, the room past their end, never written, takes no pages.
     strings_.shrink_to_fit();
     stringPool_.shrink_to_fit();
     functions_.shrink_to_fit();
