@@ -4,13 +4,13 @@
 #include "scanner/annotations/Annotations.h"
 #include "scanner/annotations/AnnotationNames.h"
 #include "scanner/annotations/JavaSyntax.h"
+#include "scanner/frontend/MarkerSearch.h"
 #include "scanner/frontend/ParseBudget.h"
 #include "scanner/frontend/ParseMemory.h"
 #include "scanner/frontend/SyntaxNodes.h"
 
 #include <tree_sitter/api.h>
 
-#include <array>
 #include <cstring>
 
 extern "C" const TSLanguage* tree_sitter_java();
@@ -456,13 +456,10 @@ private:
 
 bool mentionsQueriesOrEntities(std::string_view text) {
     // @SelectProvider and its kind start like the annotations they stand beside.
-    static constexpr std::array<std::string_view, 11> kMarks = {
+    static const frontend::MarkerSearch kMarks{
         "@Select", "@Insert", "@Update", "@Delete", "@Query", "@Named", "@Entity", "@Table",
         "@JoinTable", "@MappedSuperclass", "createQuery"};
-    for (std::string_view m : kMarks) {
-        if (text.find(m) != std::string_view::npos) return true;
-    }
-    return false;
+    return kMarks.foundIn(text);
 }
 
 JavaFileData readJavaAnnotations(std::string_view text) { return Reader(text).read(); }

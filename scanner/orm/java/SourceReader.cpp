@@ -9,6 +9,7 @@
 #include <map>
 
 #include "scanner/annotations/JavaSyntax.h"
+#include "scanner/frontend/MarkerSearch.h"
 #include "scanner/frontend/ParseBudget.h"
 #include "scanner/frontend/ParseMemory.h"
 #include "scanner/frontend/SyntaxNodes.h"
@@ -508,12 +509,10 @@ bool mentionsOrm(std::string_view text) {
     // (".save", ".delete", ".count(") would take in most of any Java tree: a
     // call of a repository stands where its type or field is named, which
     // "Repository" and "repository" catch for the usual names.
-    static constexpr std::array<std::string_view, 11> kMarkers = {
+    static const frontend::MarkerSearch kMarkers{
         "Repository", "repository", "EntityManager", "org.hibernate", "persistence", "@Entity",
         "@MappedSuperclass", "@Embeddable", "@SpringBootApplication", "Dao", "dao"};
-    for (const std::string_view m : kMarkers)
-        if (text.find(m) != std::string_view::npos) return true;
-    return false;
+    return kMarkers.foundIn(text);
 }
 
 FileFacts readJavaSource(std::string_view text) { return Reader(text).read(); }
