@@ -34,6 +34,8 @@ public:
 
 private:
     void compact();
+    // Each scope's lists, from its draft into runs of the unit's vectors.
+    void flattenScopes();
     // ReadReach.cpp: drops the expressions that nothing can read, before compact packs the rest.
     void keepReached();
     void indexNames();
@@ -186,11 +188,27 @@ private:
     }
 
     Scope& scope() { return unit_.scopes[scope_]; }
+    // A scope's lists while read grows them (a nested scope's between two of
+    // its bindings), until flattenScopes.
+    struct ScopeDraft {
+        std::vector<Binding> bindings;
+        std::vector<Binding> selfAttributes;
+        std::vector<Index> bases;
+        std::vector<Index> returns;
+        std::vector<std::int32_t> returnOrders;
+        std::vector<Text> parameters;
+    };
+    ScopeDraft& draft() { return drafts_[static_cast<std::size_t>(scope_)]; }
+    Index addScope(Scope s, ScopeDraft d) {
+        unit_.scopes.push_back(std::move(s));
+        drafts_.push_back(std::move(d));
+        return static_cast<Index>(unit_.scopes.size()) - 1;
+    }
     void bind(Binding b) {
         b.order = order_;
         if (b.scope == kNone) b.scope = scope_;
-        scope().bindings.push_back(b);
-        track(static_cast<Index>(scope().bindings.size()) - 1);
+        draft().bindings.push_back(b);
+        track(static_cast<Index>(draft().bindings.size()) - 1);
     }
 
     Index beginStatement(std::int32_t type, TSNode n) {
@@ -313,6 +331,7 @@ private:
     TSTreeCursor cursor_{};
     std::vector<TSNode> kids_;
     std::vector<std::vector<Index>> roots_;  // per statement, until compact joins them into the unit
+    std::vector<ScopeDraft> drafts_;         // by scope, until flattenScopes
     std::vector<std::pair<TSNode, TSFieldId>> fieldKids_;
     Index scope_ = 0;
     std::int32_t order_ = 0;

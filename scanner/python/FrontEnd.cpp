@@ -346,6 +346,12 @@ private:
     // What only link read: the names that the resolver looked up.
     static void dropLinkOnly(PythonUnit& u) {
         u.scopes = {};
+        u.bindings = {};
+        u.selfAttributes = {};
+        u.bases = {};
+        u.returns = {};
+        u.returnOrders = {};
+        u.parameters = {};
         u.members = {};
         u.names = {};
         u.named = {};

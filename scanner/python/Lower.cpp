@@ -56,14 +56,13 @@ values::FunctionId Lowering::functionId(const PythonUnit& u, Index scope) {
     const Scope& sc = u.scopes[scope];
     // Known by its number: functionIds_ finds it again, and solve's namer
     // names the few that it reports.
-    const values::FunctionId id = flow_.function(static_cast<std::int32_t>(sc.parameters.size()));
+    const values::FunctionId id = flow_.function(static_cast<std::int32_t>(sc.parameters.count));
     ids[static_cast<std::size_t>(scope)] = id;
     functions_.push_back(FunctionRef{&u, scope});
     // Its returns, once, with the bindings that reach each.
-    for (std::size_t i = 0; i < sc.returns.size(); ++i) {
-        const std::int32_t order = i < sc.returnOrders.size() ? sc.returnOrders[i] : INT_MAX;
-        flow_.addReturn(id, expr(u, scope, order, sc.returns[i]));
-    }
+    const View<Index> returns = u.returnsOf(sc);
+    const View<std::int32_t> orders = u.returnOrdersOf(sc);
+    for (std::size_t i = 0; i < returns.size(); ++i) flow_.addReturn(id, expr(u, scope, orders[i], returns[i]));
     return id;
 }
 
@@ -98,7 +97,7 @@ void Lowering::classes(const std::vector<PythonUnit*>& units) {
     };
     for (const Class& c : all) {
         const Scope& sc = c.first->scopes[c.second];
-        for (Index base : sc.bases) {
+        for (Index base : c.first->basesOf(sc)) {
             const Value v = resolver_.valueOf(*c.first, sc.parent, base, INT_MAX);
             if (v.kind != Value::ClassObject || !v.unit || !parent_.count({v.unit, v.scope})) continue;
             const Class a = root(c), b = root({v.unit, v.scope});
@@ -192,7 +191,7 @@ std::int32_t Lowering::readsParameter(const PythonUnit& u, Index scope, std::int
         if (b.kind == BindingKind::Value) return b.parameter;
         if (b.kind == BindingKind::Merge) {
             for (Index m : u.membersOf(b)) {
-                const Binding& mb = u.scopes[scope].bindings[m];
+                const Binding& mb = u.bindingsOf(u.scopes[scope])[m];
                 const std::int32_t p =
                     mb.kind == BindingKind::Value ? mb.parameter : readsParameter(u, scope, mb.order, mb.expr, depth + 1);
                 if (p >= 0) return p;
@@ -301,7 +300,7 @@ values::ExprId Lowering::callValue(const PythonUnit& u, Index scope, std::int32_
 values::ExprId Lowering::runs(const PythonUnit& u, Index scope, std::int32_t order, const Expr& c, FunctionRef fn,
                               bool bound) {
     const Scope& callee = fn.unit->scopes[fn.scope];
-    const std::vector<Text>& params = callee.parameters;
+    const View<Text> params = fn.unit->parametersOf(callee);
     const values::FunctionId id = functionId(*fn.unit, fn.scope);
     std::vector<ExprId> args(params.size(), unknown_);
     std::size_t next = bound && callee.selfParameter ? 1 : 0;
@@ -538,9 +537,10 @@ values::ExprId Lowering::previous(const Resolver::Found& f) {
     const Scope& sc = f.unit->scopes[f.scope];
     const Binding* before = nullptr;
     const std::string_view name = f.unit->str(f.binding->name);
+    const View<Binding> bindings = f.unit->bindingsOf(sc);
     for (Index i : f.unit->bindingsNamed(sc, name)) {
-        if (&sc.bindings[i] == f.binding) break;
-        before = &sc.bindings[i];
+        if (&bindings[i] == f.binding) break;
+        before = &bindings[i];
     }
     if (before) return binding({f.unit, f.scope, before});
     if (sc.parent == kNone) return unknown_;
@@ -590,7 +590,7 @@ values::ExprId Lowering::bindingUncached(const Resolver::Found& f) {
         }
         case BindingKind::Merge: {
             std::vector<ExprId> members;
-            for (Index m : u.membersOf(b)) members.push_back(binding({f.unit, f.scope, &u.scopes[f.scope].bindings[m]}));
+            for (Index m : u.membersOf(b)) members.push_back(binding({f.unit, f.scope, &u.bindingsOf(u.scopes[f.scope])[m]}));
             if (members.empty()) return unknown_;
             const bool lists = std::all_of(members.begin(), members.end(), [&](ExprId m) { return lists_.count(m) > 0; });
             if (lists) {
@@ -628,11 +628,11 @@ values::ExprId Lowering::slot(const PythonUnit& u, Index cls, const std::string&
         for (const auto& [mu, mc] : it != members_.end() ? it->second : alone) {
             const Scope& sc = mu->scopes[mc];
             for (Index i : mu->bindingsNamed(sc, name)) {
-                const Binding& at = sc.bindings[i];
+                const Binding& at = mu->bindingsOf(sc)[i];
                 if (at.kind == BindingKind::Assign || at.kind == BindingKind::AugAdd)
                     flow_.assign(s, binding({mu, mc, &at}));
             }
-            for (const Binding& at : sc.selfAttributes)
+            for (const Binding& at : mu->selfAttributesOf(sc))
                 if (mu->str(at.name) == name && at.expr != kNone)
                     flow_.assign(s, expr(*mu, at.scope, at.order, at.expr), callerOf(*mu, at.scope));
         }

@@ -17,9 +17,10 @@ using namespace scanner::frontend;
 
 void PythonFileReader::run(TSNode root) {
     cursor_ = ts_tree_cursor_new(root);
-    unit_.scopes.emplace_back();
-    unit_.scopes[0].kind = ScopeKind::Module;
-    unit_.scopes[0].name = unit_.module;
+    Scope module;
+    module.kind = ScopeKind::Module;
+    module.name = unit_.module;
+    addScope(std::move(module), {});
     unit_.syntaxErrors = ts_node_has_error(root);
     unit_.firstErrorLine = frontend::firstErrorLine(root);
     for (TSNode c : children(root)) statement(c);
@@ -33,6 +34,7 @@ void PythonFileReader::run(TSNode root) {
 // Every unit waits for link at once, so the growth slack of its vectors (up
 // to half of each) would be paid by the whole program.
 void PythonFileReader::compact() {
+    flattenScopes();
     keepReached();
     auto fit = [](auto& v) { v.shrink_to_fit(); };
     fit(unit_.exprs);
@@ -40,13 +42,6 @@ void PythonFileReader::compact() {
     fit(unit_.lists);
     fit(unit_.arguments);
     fit(unit_.scopes);
-    for (Scope& s : unit_.scopes) {
-        fit(s.bindings);
-        fit(s.selfAttributes);
-        fit(s.returns);
-        fit(s.returnOrders);
-        fit(s.parameters);
-    }
     fit(unit_.statements);
     fit(unit_.members);
     // A statement's roots grow while statements nested in it are read, so
@@ -59,23 +54,44 @@ void PythonFileReader::compact() {
     fit(unit_.roots);
 }
 
+// Each list is counted first, so that its vector is made at its size once.
+void PythonFileReader::flattenScopes() {
+    auto flatten = [this](auto& to, auto list, Run Scope::*run) {
+        std::size_t total = 0;
+        for (const ScopeDraft& d : drafts_) total += (d.*list).size();
+        to.reserve(total);
+        for (std::size_t i = 0; i < drafts_.size(); ++i) {
+            const auto& from = drafts_[i].*list;
+            if (run) unit_.scopes[i].*run = Run{static_cast<std::uint32_t>(to.size()), static_cast<std::uint32_t>(from.size())};
+            to.insert(to.end(), from.begin(), from.end());
+        }
+    };
+    flatten(unit_.bindings, &ScopeDraft::bindings, &Scope::bindings);
+    flatten(unit_.selfAttributes, &ScopeDraft::selfAttributes, &Scope::selfAttributes);
+    flatten(unit_.bases, &ScopeDraft::bases, &Scope::bases);
+    flatten(unit_.returns, &ScopeDraft::returns, &Scope::returns);
+    // Read pushes a return's statement with it: the returns' runs are theirs.
+    flatten(unit_.returnOrders, &ScopeDraft::returnOrders, nullptr);
+    flatten(unit_.parameters, &ScopeDraft::parameters, &Scope::parameters);
+    drafts_ = {};
+}
+
 // After compact, as the names are texts of the pool: each scope's bindings
 // sorted by name (stably, so each name's stay in source order), then one
 // run of them per name.
 void PythonFileReader::indexNames() {
-    std::size_t total = 0;
-    for (const Scope& s : unit_.scopes) total += s.bindings.size();
-    unit_.named.reserve(total);
+    unit_.named.reserve(unit_.bindings.size());
     std::vector<Index> order;
     for (Scope& s : unit_.scopes) {
-        order.resize(s.bindings.size());
+        const View<Binding> bindings = unit_.bindingsOf(s);
+        order.resize(bindings.size());
         for (Index i = 0; i < static_cast<Index>(order.size()); ++i) order[i] = i;
         std::stable_sort(order.begin(), order.end(),
-                         [&](Index a, Index b) { return unit_.str(s.bindings[a].name) < unit_.str(s.bindings[b].name); });
+                         [&](Index a, Index b) { return unit_.str(bindings[a].name) < unit_.str(bindings[b].name); });
         s.names.first = static_cast<std::uint32_t>(unit_.names.size());
         for (std::size_t k = 0; k < order.size(); ++k) {
-            const Text name = s.bindings[order[k]].name;
-            if (k == 0 || unit_.str(name) != unit_.str(s.bindings[order[k - 1]].name))
+            const Text name = bindings[order[k]].name;
+            if (k == 0 || unit_.str(name) != unit_.str(bindings[order[k - 1]].name))
                 unit_.names.push_back({name, Run{static_cast<std::uint32_t>(unit_.named.size()), 0}});
             unit_.named.push_back(order[k]);
             ++unit_.names.back().bindings.count;
@@ -223,15 +239,15 @@ void PythonFileReader::functionDefinition(TSNode n, const std::vector<TSNode>& d
     fn.name = name;
     fn.parent = scope_;
     fn.returnAnnotation = returnAnnotation;
-    for (const Param& p : params) fn.parameters.push_back(keep(p.name));
+    ScopeDraft lists;
+    for (const Param& p : params) lists.parameters.push_back(keep(p.name));
     fn.opaque = !decorators.empty() && emptyBody(field(n, g_.fBody));
     for (TSNode d : decorators) {
         const std::string_view name = source(d);
         if (name == "@staticmethod" || name == "@classmethod" || name == "@property" || name.find(".setter") != name.npos)
             fn.opaque = false;
     }
-    unit_.scopes.push_back(std::move(fn));
-    const Index id = static_cast<Index>(unit_.scopes.size()) - 1;
+    const Index id = addScope(std::move(fn), std::move(lists));
     Binding def;
     def.name = keep(name);
     def.kind = BindingKind::Def;
@@ -314,9 +330,9 @@ void PythonFileReader::classDefinition(TSNode n, const std::vector<TSNode>& deco
     cls.kind = ScopeKind::Class;
     cls.name = name;
     cls.parent = scope_;
-    cls.bases = std::move(bases);
-    unit_.scopes.push_back(std::move(cls));
-    const Index id = static_cast<Index>(unit_.scopes.size()) - 1;
+    ScopeDraft lists;
+    lists.bases = std::move(bases);
+    const Index id = addScope(std::move(cls), std::move(lists));
     Binding b;
     b.name = keep(name);
     b.kind = BindingKind::Class;

@@ -15,7 +15,7 @@ bool appends(BindingKind k) { return k == BindingKind::AugAdd || k == BindingKin
 }  // namespace
 
 void PythonFileReader::track(Index binding) {
-    const std::string name(unit_.str(scope().bindings[binding].name));
+    const std::string name(unit_.str(draft().bindings[binding].name));
     auto it = flow_.current.find(name);
     flow_.log.push_back(Change{name, it == flow_.current.end() ? kNone : it->second});
     flow_.current[name] = binding;
@@ -39,7 +39,7 @@ void PythonFileReader::endBranch(Join& j) {
     for (std::size_t i = j.mark; i < flow_.log.size(); ++i) {
         const Change& c = flow_.log[i];
         const Index now = flow_.current[c.name];
-        const bool appended = appends(scope().bindings[now].kind);
+        const bool appended = appends(draft().bindings[now].kind);
         auto seen = std::find_if(ended.begin(), ended.end(), [&](const Ended& e) { return e.name == c.name; });
         if (seen != ended.end()) {
             seen->appended = seen->appended || appended;

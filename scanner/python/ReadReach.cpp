@@ -169,19 +169,14 @@ void Reacher::compact(std::vector<std::vector<Index>>& roots) {
     u_.exprs.resize(kept);
     u_.lists.resize(lists);
     u_.arguments.resize(arguments);
-    for (Scope& s : u_.scopes) {
-        for (Binding& b : s.bindings) {
+    for (std::vector<Binding>* v : {&u_.bindings, &u_.selfAttributes})
+        for (Binding& b : *v) {
             b.expr = renumbered(b.expr);
             b.annotation = renumbered(b.annotation);
         }
-        for (Binding& b : s.selfAttributes) {
-            b.expr = renumbered(b.expr);
-            b.annotation = renumbered(b.annotation);
-        }
-        for (Index& e : s.bases) e = renumbered(e);
-        for (Index& e : s.returns) e = renumbered(e);
-        s.returnAnnotation = renumbered(s.returnAnnotation);
-    }
+    for (Index& e : u_.bases) e = renumbered(e);
+    for (Index& e : u_.returns) e = renumbered(e);
+    for (Scope& s : u_.scopes) s.returnAnnotation = renumbered(s.returnAnnotation);
     for (std::vector<Index>& r : roots) {
         std::size_t w = 0;
         for (Index e : r)
@@ -198,14 +193,12 @@ void keepNamedText(PythonUnit& u) {
     auto eachText = [&](auto each) {
         for (Expr& e : u.exprs) each(e.text);
         for (Argument& a : u.arguments) each(a.keyword);
-        for (Scope& s : u.scopes) {
-            for (Text& t : s.parameters) each(t);
-            for (std::vector<Binding>* v : {&s.bindings, &s.selfAttributes})
-                for (Binding& b : *v) {
-                    each(b.name);
-                    if (b.kind == BindingKind::Import) each(b.path);
-                }
-        }
+        for (Text& t : u.parameters) each(t);
+        for (std::vector<Binding>* v : {&u.bindings, &u.selfAttributes})
+            for (Binding& b : *v) {
+                each(b.name);
+                if (b.kind == BindingKind::Import) each(b.path);
+            }
     };
     eachText(mark);
     std::vector<std::uint32_t> to(u.pool.size() + 1, 0);
@@ -223,19 +216,14 @@ void keepNamedText(PythonUnit& u) {
 
 void PythonFileReader::keepReached() {
     Reacher reacher(unit_);
-    for (const Scope& s : unit_.scopes) {
-        for (const Binding& b : s.bindings) {
+    for (const std::vector<Binding>* v : {&unit_.bindings, &unit_.selfAttributes})
+        for (const Binding& b : *v) {
             reacher.whole(b.expr);
             reacher.whole(b.annotation);
         }
-        for (const Binding& b : s.selfAttributes) {
-            reacher.whole(b.expr);
-            reacher.whole(b.annotation);
-        }
-        for (Index e : s.bases) reacher.whole(e);
-        for (Index e : s.returns) reacher.whole(e);
-        reacher.whole(s.returnAnnotation);
-    }
+    for (Index e : unit_.bases) reacher.whole(e);
+    for (Index e : unit_.returns) reacher.whole(e);
+    for (const Scope& s : unit_.scopes) reacher.whole(s.returnAnnotation);
     for (const std::vector<Index>& r : roots_)
         for (Index e : r) reacher.forCalls(e);
     reacher.compact(roots_);

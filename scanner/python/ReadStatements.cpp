@@ -35,8 +35,8 @@ void PythonFileReader::statement(TSNode n) {
                 const Index e = expr(c);
                 root(s, e);
                 if (scope().kind == ScopeKind::Function) {
-                    scope().returns.push_back(e);
-                    scope().returnOrders.push_back(order_);
+                    draft().returns.push_back(e);
+                    draft().returnOrders.push_back(order_);
                 }
             }
             flow_.stopped = true;
@@ -325,7 +325,7 @@ void PythonFileReader::bindTargets(TSNode t, Index value, Index annotation) {
             b.annotation = annotation;
             b.scope = scope_;
             b.order = order_;
-            unit_.scopes[classOfSelf_].selfAttributes.push_back(std::move(b));
+            drafts_[static_cast<std::size_t>(classOfSelf_)].selfAttributes.push_back(std::move(b));
             return;
         }
         case T::PatternList: case T::TuplePattern: case T::Tuple: case T::ExpressionList: case T::AsPatternTarget: {

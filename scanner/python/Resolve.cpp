@@ -118,12 +118,13 @@ Resolver::Found Resolver::lookup(const PythonUnit& u, Index scope, std::string_v
         // A function does not see the names of the class it is defined in.
         if (!first && sc.kind == ScopeKind::Class) continue;
         if (const View<Index> named = u.bindingsNamed(sc, name); !named.empty()) {
-            const Binding* pick = &sc.bindings[named.front()];
+            const View<Binding> bindings = u.bindingsOf(sc);
+            const Binding* pick = &bindings[named.front()];
             if (first) {
                 for (Index i : named)
-                    if (sc.bindings[i].order < order) pick = &sc.bindings[i];
+                    if (bindings[i].order < order) pick = &bindings[i];
             } else {
-                pick = &sc.bindings[named.back()];
+                pick = &bindings[named.back()];
             }
             return {&u, s, pick};
         }
@@ -145,9 +146,9 @@ Resolver::Found Resolver::classMember(const PythonUnit& u, Index cls, std::strin
     const Scope& sc = u.scopes[cls];
     Found result;
     if (const View<Index> named = u.bindingsNamed(sc, name); !named.empty()) {
-        result = {&u, cls, &sc.bindings[named.back()]};
+        result = {&u, cls, &u.bindingsOf(sc)[named.back()]};
     } else {
-        for (const Binding& b : sc.selfAttributes) {
+        for (const Binding& b : u.selfAttributesOf(sc)) {
             if (u.str(b.name) != name) continue;
             Found f{&u, b.scope, &b};
             if (!result.binding) result = f;
@@ -158,7 +159,7 @@ Resolver::Found Resolver::classMember(const PythonUnit& u, Index cls, std::strin
         }
     }
     if (!result.binding) {
-        for (Index base : sc.bases) {
+        for (Index base : u.basesOf(sc)) {
             const Value v = valueOf(u, sc.parent, base, INT_MAX);
             if (v.kind == Value::ClassObject && v.unit) {
                 result = classMember(*v.unit, v.scope, name, externalBase);
@@ -254,9 +255,10 @@ Value Resolver::bindingValueUncached(const Found& f) {
             // Still the object it was.
             const Scope& sc = u.scopes[f.scope];
             const Binding* before = nullptr;
+            const View<Binding> bindings = u.bindingsOf(sc);
             for (Index i : u.bindingsNamed(sc, u.str(b.name))) {
-                if (&sc.bindings[i] == &b) break;
-                before = &sc.bindings[i];
+                if (&bindings[i] == &b) break;
+                before = &bindings[i];
             }
             return before ? bindingValue({&u, f.scope, before}) : Value();
         }
@@ -264,7 +266,7 @@ Value Resolver::bindingValueUncached(const Found& f) {
             // The last one whose type is known.
             Value out;
             for (Index m : u.membersOf(b)) {
-                Value v = bindingValue({&u, f.scope, &u.scopes[f.scope].bindings[m]});
+                Value v = bindingValue({&u, f.scope, &u.bindingsOf(u.scopes[f.scope])[m]});
                 if (v.kind != Value::Unknown) out = std::move(v);
             }
             return out;
@@ -309,7 +311,7 @@ FoldedString Resolver::bindingStringUncached(const Found& f) {
         }
         case BindingKind::Merge:
             // One text when it is the only one; the value graph knows the rest.
-            return b.members.count == 1 ? bindingString({&u, f.scope, &u.scopes[f.scope].bindings[u.membersOf(b)[0]]})
+            return b.members.count == 1 ? bindingString({&u, f.scope, &u.bindingsOf(u.scopes[f.scope])[u.membersOf(b)[0]]})
                                          : FoldedString();
         default:
             return {};
@@ -490,8 +492,8 @@ Value Resolver::functionReturn(const PythonUnit& u, Index fn) {
     const Scope& sc = u.scopes[fn];
     Value out;
     if (sc.returnAnnotation != kNone) out = typeOf(u, sc.parent, sc.returnAnnotation, INT_MAX);
-    for (std::size_t i = 0; out.kind == Value::Unknown && i < sc.returns.size(); ++i)
-        out = valueOf(u, fn, sc.returns[i], INT_MAX);
+    const View<Index> returns = u.returnsOf(sc);
+    for (std::size_t i = 0; out.kind == Value::Unknown && i < returns.size(); ++i) out = valueOf(u, fn, returns[i], INT_MAX);
     leave();
     return out;
 }
@@ -671,7 +673,7 @@ Value Resolver::superOf(const PythonUnit& u, Index scope) {
     Index cls = scope;
     while (cls != kNone && u.scopes[cls].kind != ScopeKind::Class) cls = u.scopes[cls].parent;
     if (cls == kNone) return {};
-    for (Index base : u.scopes[cls].bases) {
+    for (Index base : u.basesOf(u.scopes[cls])) {
         Value v = valueOf(u, u.scopes[cls].parent, base, INT_MAX);
         if (v.kind == Value::ClassObject) {
             v.kind = Value::Instance;

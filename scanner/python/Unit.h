@@ -157,27 +157,26 @@ static_assert(sizeof(Binding) == 36, "a binding's fields are packed");
 
 enum class ScopeKind : std::uint8_t { Module, Class, Function };
 
+// A scope's lists are runs of the unit's vectors of the same names (returns
+// and returnOrders alike), through PythonUnit's views: a vector of each in
+// each of a file's many scopes took four times a scope's own room.
 struct Scope {
     ScopeKind kind = ScopeKind::Module;
-    std::string name;
-    Index parent = kNone;
-    std::vector<Binding> bindings;  // in source order
-    // Its names, each with its bindings: a run of PythonUnit::names.
-    Run names = {};
-    // Class: its bases, and the attributes that its methods assign to self.
-    std::vector<Index> bases;
-    std::vector<Binding> selfAttributes;
-    // Function: its return annotation and returned expressions.
-    Index returnAnnotation = kNone;
-    std::vector<Index> returns;
-    std::vector<std::int32_t> returnOrders;  // the statement of each of returns
-    // Function: its parameters in order ("*name" and "**name" for the
-    // catch-alls), texts of the unit's pool; whether the first is self (or
-    // cls); whether a decorator replaces a body that does nothing, so that
-    // the body says nothing.
-    std::vector<Text> parameters;
+    // Function: whether its first parameter is self (or cls); whether a
+    // decorator replaces a body that does nothing, so that the body says nothing.
     bool selfParameter = false;
     bool opaque = false;
+    std::string name;
+    Index parent = kNone;
+    Index returnAnnotation = kNone;  // Function
+    Run bindings = {};        // in source order
+    Run names = {};           // its names, each with its bindings: a run of PythonUnit::names
+    Run bases = {};           // Class
+    Run selfAttributes = {};  // Class: the attributes that its methods assign to self
+    Run returns = {};         // Function: its returned expressions, and in returnOrders the statement of each
+    // Function: its parameters in order ("*name" and "**name" for the
+    // catch-alls), texts of the unit's pool.
+    Run parameters = {};
 };
 
 // Twenty-four bytes: every file's statements wait for link at once. The
@@ -216,6 +215,13 @@ public:
     std::vector<Name> names;          // the runs of Scope::names
     std::vector<Index> named;         // the runs of Name::bindings
     std::vector<Scope> scopes;  // scopes[0] is the module
+    // The runs of the scopes' lists, each scope's together.
+    std::vector<Binding> bindings;
+    std::vector<Binding> selfAttributes;
+    std::vector<Index> bases;
+    std::vector<Index> returns;
+    std::vector<std::int32_t> returnOrders;
+    std::vector<Text> parameters;
     std::vector<Stmt> statements;
     std::vector<frontend::Warning> warnings;
     bool syntaxErrors = false;
@@ -260,7 +266,17 @@ public:
     }
     View<Index> rootsOf(const Stmt& s) const { return View<Index>(roots.data() + s.roots.first, s.roots.count); }
     View<Index> membersOf(const Binding& b) const { return View<Index>(members.data() + b.members.first, b.members.count); }
-    // The bindings of `name` in `s`, indices into s.bindings in source
+    View<Binding> bindingsOf(const Scope& s) const { return View<Binding>(bindings.data() + s.bindings.first, s.bindings.count); }
+    View<Binding> selfAttributesOf(const Scope& s) const {
+        return View<Binding>(selfAttributes.data() + s.selfAttributes.first, s.selfAttributes.count);
+    }
+    View<Index> basesOf(const Scope& s) const { return View<Index>(bases.data() + s.bases.first, s.bases.count); }
+    View<Index> returnsOf(const Scope& s) const { return View<Index>(returns.data() + s.returns.first, s.returns.count); }
+    View<std::int32_t> returnOrdersOf(const Scope& s) const {
+        return View<std::int32_t>(returnOrders.data() + s.returns.first, s.returns.count);
+    }
+    View<Text> parametersOf(const Scope& s) const { return View<Text>(parameters.data() + s.parameters.first, s.parameters.count); }
+    // The bindings of `name` in `s`, indices into bindingsOf(s) in source
     // order; empty when it binds no such name.
     View<Index> bindingsNamed(const Scope& s, std::string_view name) const {
         const Name* begin = names.data() + s.names.first;

@@ -51,7 +51,7 @@ TEST(PythonScopeNames, EachNamesBindingsInSourceOrder) {
         std::vector<BindingKind> kinds;
         std::int32_t order = -1;
         for (const Index i : unit->bindingsNamed(scope, c.name)) {
-            const Binding& b = scope.bindings[static_cast<std::size_t>(i)];
+            const Binding& b = unit->bindingsOf(scope)[static_cast<std::size_t>(i)];
             EXPECT_EQ(unit->str(b.name), c.name);
             EXPECT_GT(b.order, order) << c.name;
             order = b.order;
