@@ -20,6 +20,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <type_traits>
 #include <stdexcept>
 
 namespace scanner::python {
@@ -302,7 +303,7 @@ public:
             if (parameter < 1) continue;
             wrappers_.push_back(WrapperInfo{w.name, parameter, w.reaches, w.site.file, w.site.line});
         }
-        functions = {};
+        std::vector<FunctionRef>().swap(functions);
         callees_.clear();
         // The lowering's memos went before the solve; the answers' resolvers
         // fill and free pages of the same room again, so on one thread they
@@ -343,18 +344,21 @@ public:
     }
 
 private:
-    // What only link read: the names that the resolver looked up.
+    // What only link read: the names that the resolver looked up. Swapped
+    // out, as `v = {}` picks the initializer-list assignment, which empties
+    // a vector and keeps its room.
     static void dropLinkOnly(PythonUnit& u) {
-        u.scopes = {};
-        u.bindings = {};
-        u.selfAttributes = {};
-        u.bases = {};
-        u.returns = {};
-        u.returnOrders = {};
-        u.parameters = {};
-        u.members = {};
-        u.names = {};
-        u.named = {};
+        auto release = [](auto& v) { std::decay_t<decltype(v)>().swap(v); };
+        release(u.scopes);
+        release(u.bindings);
+        release(u.selfAttributes);
+        release(u.bases);
+        release(u.returns);
+        release(u.returnOrders);
+        release(u.parameters);
+        release(u.members);
+        release(u.names);
+        release(u.named);
     }
 
     SqlCalls own_;

@@ -50,7 +50,7 @@ void PythonFileReader::compact() {
         unit_.statements[i].roots = Run{static_cast<std::uint32_t>(unit_.roots.size()), static_cast<std::uint32_t>(roots_[i].size())};
         unit_.roots.insert(unit_.roots.end(), roots_[i].begin(), roots_[i].end());
     }
-    roots_ = {};
+    std::vector<std::vector<Index>>().swap(roots_);
     fit(unit_.roots);
 }
 
@@ -73,7 +73,7 @@ void PythonFileReader::flattenScopes() {
     // Read pushes a return's statement with it: the returns' runs are theirs.
     flatten(unit_.returnOrders, &ScopeDraft::returnOrders, nullptr);
     flatten(unit_.parameters, &ScopeDraft::parameters, &Scope::parameters);
-    drafts_ = {};
+    std::vector<ScopeDraft>().swap(drafts_);
 }
 
 // After compact, as the names are texts of the pool: each scope's bindings

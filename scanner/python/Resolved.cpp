@@ -74,8 +74,8 @@ std::vector<std::uint32_t> CalleeTable::add(std::vector<CalleeNames>&& names) {
 }
 
 void CalleeTable::clear() {
-    names_ = {};
-    index_ = {};
+    std::vector<CalleeNames>().swap(names_);
+    std::unordered_map<std::string, std::uint32_t>().swap(index_);
 }
 
 void resolveForTranslate(PythonUnit& u, const ModuleIndex& modules, CalleeTable& table) {

@@ -1,5 +1,6 @@
 // read and translate run on several threads at once: the model must be the
 // same as on one thread, whatever the order of reading.
+#include "scanner/python/Unit.h"
 #include "scanner/python/tests/ModelText.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,30 @@ TEST(PythonThreads, EachUnitTranslatesAfterTheOthersAreFreed) {
     EXPECT_NE(std::find(apart.begin(), apart.end(), "call log [(python):] @2 args=(\"SELECT * FROM base -- plan\")"), apart.end());
     EXPECT_NE(std::find(apart.begin(), apart.end(), "call execute [sqlite3:Connection] @3 target=Base().open() args=(\"SELECT * FROM base\")"),
               apart.end());
+}
+
+// Every unit waits for its translate after link: what only link reads goes
+// back then, its room too, and translate still has what it shows.
+TEST(PythonThreads, LinkGivesBackTheRoomOfWhatOnlyItRead) {
+    auto fe = makePythonFrontEnd();
+    auto unit = fe->read({"app/db.py", "import sqlite3\nclass Db(Base):\n    def run(self, q, n=1):\n        self.c = n\n"
+                                      "        if n:\n            q = 'SELECT 1'\n        else:\n            q = 'SELECT 2'\n"
+                                      "        sqlite3.connect('d').execute(q)\n        return q\n"});
+    auto& u = static_cast<PythonUnit&>(*unit);
+    ASSERT_FALSE(u.bindings.empty());
+    ASSERT_FALSE(u.members.empty());
+    fe->link({unit.get()});
+    const std::vector<std::pair<const char*, std::size_t>> rooms = {
+        {"scopes", u.scopes.capacity()},       {"bindings", u.bindings.capacity()},
+        {"selfAttributes", u.selfAttributes.capacity()}, {"bases", u.bases.capacity()},
+        {"returns", u.returns.capacity()},     {"returnOrders", u.returnOrders.capacity()},
+        {"parameters", u.parameters.capacity()}, {"members", u.members.capacity()},
+        {"names", u.names.capacity()},         {"named", u.named.capacity()}};
+    for (const auto& [name, room] : rooms) EXPECT_EQ(room, 0u) << name;
+    std::vector<frontend::FileModel> models;
+    models.push_back(fe->translate(*unit));
+    const auto lines = dump(models);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "call execute [sqlite3:Connection] @9 target=sqlite3.connect('d') args=(\"SELECT 1\")"), lines.end()) << ::testing::PrintToString(lines);
 }
 
 }  // namespace
