@@ -21,15 +21,25 @@ public:
         // Every unit handed back here is one that read made.
         for (frontend::Unit* u : units) java.push_back(static_cast<JavaUnit*>(u));
         program_ = std::make_unique<Program>();
-        program_->link(java, threads_);
-        // Folding the constants leaves every unit's Resolver memo behind, freed in
-        // many small blocks among the ones that stay; handed back before lowering
-        // grows, they do not add to the peak (the JDK's, one thread, by a twentieth).
-        // On several threads the peak comes in translate, whose first wave
-        // hands them back, and a trim here would keep the other threads waiting.
-        if (threads_ == 1) frontend::returnFreedMemory();
-        flow_ = std::make_unique<values::Flow>();
-        lowerProgram(*program_, java, calls_, *flow_, threads_);
+        if (threads_ == 1) {
+            program_->link(java, threads_);
+            // Folding the constants leaves every unit's Resolver memo behind, freed in
+            // many small blocks among the ones that stay; handed back before lowering
+            // grows, they do not add to the peak (the JDK's, one thread, by a twentieth).
+            frontend::returnFreedMemory();
+            flow_ = std::make_unique<values::Flow>();
+            lowerProgram(*program_, java, calls_, *flow_, threads_);
+        } else {
+            // On several threads the peak comes in translate, whose first wave
+            // hands the memos back, and a trim here would keep the other
+            // threads waiting. The fold, one thread's work, runs beside the
+            // flow's declarations: the JDK's link on 15 threads took 0.12 to
+            // 0.17 s (median 0.146) in ten runs, against 0.14 to 0.23 (0.172).
+            program_->linkTypes(java, threads_);
+            flow_ = std::make_unique<values::Flow>();
+            Program& program = *program_;
+            lowerProgram(program, java, calls_, *flow_, threads_, [&program] { program.foldConstants(); });
+        }
         Program::release(java, threads_);
     }
     frontend::FileModel translate(frontend::Unit& unit) const override {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -590,9 +591,20 @@ private:
 }  // namespace
 
 void lowerProgram(const Program& program, const std::vector<JavaUnit*>& units, const frontend::SqlCalls* calls,
-                  values::Flow& flow, unsigned threads) {
+                  values::Flow& flow, unsigned threads, const std::function<void()>& beside) {
     Lowerer lowerer(program, flow, calls);
-    lowerer.declare(units, threads);
+    if (beside && threads > 1) {
+        // The task keeps the calling thread, which holds its memory from
+        // before: on a fresh thread the JDK's fold took 50 to 59 ms in place
+        // of 35 to 43. The declarations make do with one thread fewer, so
+        // that their workers never push it off its core.
+        std::thread declaring([&] { lowerer.declare(units, threads - 1); });
+        beside();
+        declaring.join();
+    } else {
+        if (beside) beside();
+        lowerer.declare(units, threads);
+    }
     lowerer.index(threads);
     lowerer.run();
     flow.solve([&lowerer](FunctionId id) { return lowerer.name(id); });

@@ -11,6 +11,7 @@
 // for its calls and writes spreads over `threads`, with the same graph for
 // any number.
 #pragma once
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,9 +23,13 @@
 namespace scanner::java {
 
 // Fills `flow` from the units (in their order) and solves it; `calls` may be
-// null (no sinks, so no wrappers).
+// null (no sinks, so no wrappers). A `beside` task runs on the calling thread
+// while the graph's functions are declared on another (on several threads),
+// which reads of `program` only its classes and their supertypes; it ends
+// before anything else is lowered: Program::foldConstants after
+// Program::linkTypes.
 void lowerProgram(const Program& program, const std::vector<JavaUnit*>& units, const frontend::SqlCalls* calls,
-                  values::Flow& flow, unsigned threads = 1);
+                  values::Flow& flow, unsigned threads = 1, const std::function<void()>& beside = {});
 
 // The wrappers that the solved flow found, as the scan lists them.
 std::vector<frontend::WrapperInfo> javaWrappers(const values::Flow& flow);

@@ -62,6 +62,11 @@ void typeValue(Resolved& r) {
 // -- link ---------------------------------------------------------------------
 
 void Program::link(const std::vector<JavaUnit*>& units, unsigned threads) {
+    linkTypes(units, threads);
+    foldConstants();
+}
+
+void Program::linkTypes(const std::vector<JavaUnit*>& units, unsigned threads) {
     // The class table on the threads, each unit's classes and imports on
     // their own; the names that the first of two classes wins are then
     // entered in file order on this one.
@@ -172,7 +177,10 @@ void Program::link(const std::vector<JavaUnit*>& units, unsigned threads) {
         const Sym& s = f.unit->syms[static_cast<std::size_t>(f.typeSym)];
         fieldTypes_[i] = resolveType(*f.unit, globalClass(*f.unit, s.a), std::string(f.unit->text(s.text())));
     });
-    // Then every field's type and constant, which may name other classes' constants.
+}
+
+void Program::foldConstants() {
+    // Every field's type and constant, which may name other classes' constants.
     for (std::size_t i = 0; i < fields_.size(); ++i) field(static_cast<std::int32_t>(i));
     linkResolvers_.clear();
     releaseStorage(typeIndex_);

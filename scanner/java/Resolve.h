@@ -57,8 +57,15 @@ class Program {
 public:
     // Joins the units (in sorted file order: the first of two classes of the
     // same name wins) and computes every class's, field's and method's types,
-    // the same for any number of `threads`.
+    // the same for any number of `threads`: linkTypes, then foldConstants.
     void link(const std::vector<JavaUnit*>& units, unsigned threads = 1);
+    // link's two steps. After linkTypes the classes, their supertypes and the
+    // members' types are settled and only read; foldConstants, on one thread,
+    // then gives every field its type and constant value (a constant names
+    // others, in any file), writing nothing that classCount, supertypes,
+    // globalClass and classRef read, so that those may be called beside it.
+    void linkTypes(const std::vector<JavaUnit*>& units, unsigned threads = 1);
+    void foldConstants();
     // Drops the declarations that link copied from the units, once nothing
     // more is lowered from them, each unit's on its own on `threads`.
     static void release(const std::vector<JavaUnit*>& units, unsigned threads = 1);

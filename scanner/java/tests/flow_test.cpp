@@ -217,6 +217,25 @@ TEST(JavaFlow, CallersAndWritesInManyFilesGiveTheSameTextsOnAnyNumberOfThreads) 
     }
 }
 
+TEST(JavaFlow, ConstantsAcrossFilesFoldTheSameBesideTheDeclarations) {
+    // On several threads link folds the constants beside the flow's
+    // declarations; a constant built from a later file's constant, reaching
+    // both a configured call and a wrapper, must come out as on one thread.
+    const std::vector<std::string> files{
+        kHead + "class K { static final String FROM = \"SELECT * FROM \" + L.NAME;\n"
+                " static final String CYCLE = L.BACK + \"x\"; }",
+        kHead + "class L { static final String NAME = \"k\" + M.SUFFIX; static final String BACK = K.CYCLE; }",
+        kHead + "class M { static final String SUFFIX = \"_t\"; }",
+        kHead + "class W { void run(Statement s, String q) throws SQLException { s.execute(q); }\n"
+                " void go(Statement s) throws SQLException { s.executeQuery(K.FROM); run(s, K.FROM + \" WHERE 1\"); s.addBatch(K.CYCLE); } }"};
+    const Scanned one = scan(files);
+    const std::vector<std::string> found = texts(one);
+    // The cycle is cut where the fold meets it first, K.CYCLE, in file order.
+    EXPECT_EQ(found, (std::vector<std::string>{"execute@3: SELECT * FROM k_t WHERE 1", "executeQuery@4: SELECT * FROM k_t",
+                                               "addBatch@4: ?x", "sql@4: SELECT * FROM k_t WHERE 1"}));
+    for (const std::size_t threads : {2u, 4u, 16u}) EXPECT_EQ(texts(scan(files, true, threads)), found) << threads << " threads";
+}
+
 TEST(JavaFlow, MutuallyRecursiveWrappersTerminate) {
     const Scanned run = scan({kHead + "class R { void a(Statement s, String q, int n) { if (n > 0) b(s, q, n - 1); else s.execute(q); }\n"
                                   " void b(Statement s, String q, int n) { a(s, q, n); }\n"
