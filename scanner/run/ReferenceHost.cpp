@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "scanner/run/HostObjects.h"
+#include "scanner/sqltext/SqlLexer.h"
 
 namespace scanner {
 namespace {
@@ -45,11 +46,34 @@ std::string shown(std::string_view text) {
 // program uses, so that a table named by it is one built at run time.
 constexpr std::string_view kHoleName = "virodu_run_time_name";
 
-// Holes are "?"; MyBatis splices "${name}" in at run time the same way.
+// Whether the hole at `at` is a whole query in FROM or JOIN: "FROM (?)".
+bool queryHole(std::string_view text, std::size_t at) {
+    const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    std::size_t after = at + 1;
+    while (after < text.size() && blank(text[after])) ++after;
+    std::size_t before = at;
+    while (before > 0 && blank(text[before - 1])) --before;
+    if (after == text.size() || text[after] != ')' || before == 0 || text[before - 1] != '(') return false;
+    --before;
+    while (before > 0 && blank(text[before - 1])) --before;
+    std::size_t word = before;
+    while (word > 0 && std::isalpha(static_cast<unsigned char>(text[word - 1]))) --word;
+    const std::string_view keyword = text.substr(word, before - word);
+    const auto is = [&](std::string_view w) {
+        return keyword.size() == w.size() && std::equal(w.begin(), w.end(), keyword.begin(), [](char a, char b) {
+                   return a == (b & ~0x20);
+               });
+    };
+    return is("FROM") || is("JOIN");
+}
+
+// Holes are "?"; MyBatis splices "${name}" in at run time the same way. A
+// hole that stands for a whole query reads as a query of such a name.
 std::string holesAsNames(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '?') {
+            if (queryHole(text, i)) out += "SELECT * FROM ";
             out += kHoleName;
         } else if (text[i] == '$' && i + 1 < text.size() && text[i + 1] == '{' &&
                    text.find('}', i + 2) != std::string_view::npos) {
@@ -60,6 +84,43 @@ std::string holesAsNames(std::string_view text) {
         }
     }
     return out;
+}
+
+// Whether the statement names its table first and a hole stands there
+// ("ALTER TABLE ? ADD ..."): the holes of its column list or definition
+// may leave the rest unreadable, yet its table is one built at run time.
+bool tableHoleFirst(std::string_view text) {
+    std::vector<sqllex::Token> tokens = sqllex::lex(text);
+    tokens.erase(std::remove_if(tokens.begin(), tokens.end(),
+                                [](const sqllex::Token& t) { return t.kind == sqllex::Kind::Space; }),
+                 tokens.end());
+    std::size_t i = 0;
+    const auto accept = [&](const char* word) {
+        if (i >= tokens.size() || !sqllex::is(tokens[i], word)) return false;
+        ++i;
+        return true;
+    };
+    if (accept("CREATE")) {
+        if (accept("OR")) accept("REPLACE");
+        while (accept("TEMP") || accept("TEMPORARY") || accept("UNLOGGED") || accept("GLOBAL") || accept("LOCAL")) {
+        }
+        if (!accept("TABLE")) return false;
+        if (accept("IF") && !(accept("NOT") && accept("EXISTS"))) return false;
+    } else if (accept("ALTER") || accept("DROP")) {
+        if (!accept("TABLE")) return false;
+        if (accept("IF") && !accept("EXISTS")) return false;
+        accept("ONLY");
+    } else if (accept("TRUNCATE")) {
+        accept("TABLE");
+    } else if (accept("INSERT")) {
+        if (accept("OR")) ++i;
+        if (!accept("INTO")) return false;
+    } else if (accept("DELETE")) {
+        if (!accept("FROM")) return false;
+    } else if (!accept("UPDATE")) {
+        return false;
+    }
+    return i < tokens.size() && sqllex::isPunct(tokens[i], '?');
 }
 
 // A hole glued to a name ("books_" + kind + "_link") reads as one name once
@@ -205,10 +266,12 @@ std::shared_ptr<const ParsedSql> ReferenceHost::readStatementTexts(const std::ve
                                  reading.tables.end());
             runTimeName = true;
         }
+        if (reading.grammar == Grammar::None && tableHoleFirst(sql)) runTimeName = true;
         if (runTimeName && !toldRunTime) {
             tellMiss(MissKind::RuntimeTableName, sql, line, column);
             toldRunTime = true;
         }
+        if (reading.grammar == Grammar::None && runTimeName) continue;
         if (reading.grammar == Grammar::None) {
             // A plug-in may ask for the same root again, and alternatives that
             // differ only past what is shown would read alike: the user hears
