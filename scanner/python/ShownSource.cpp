@@ -15,9 +15,13 @@ void keepShownSource(PythonUnit& u, std::string_view text) {
     for (const Expr& e : u.exprs) {
         if (e.kind == ExprKind::Literal) show(static_cast<Index>(&e - u.exprs.data()));
         if (e.kind != ExprKind::Call) continue;
-        show(e.a);
-        if (e.a != kNone && u.exprs[e.a].kind == ExprKind::Attribute) show(u.exprs[e.a].a);
-        for (const Argument& a : u.args(e)) show(a.value);
+        // A name shows its text from the pool, and a method's callee its
+        // receiver: their own source only as *name and **name.
+        const auto kind = [&](Index i) { return i == kNone ? ExprKind::Other : u.exprs[i].kind; };
+        if (kind(e.a) == ExprKind::Attribute) show(u.exprs[e.a].a);
+        else if (kind(e.a) != ExprKind::Name) show(e.a);
+        for (const Argument& a : u.args(e))
+            if (a.unpacked || kind(a.value) != ExprKind::Name) show(a.value);
     }
     // The byte ranges to keep, sorted and joined where they touch.
     using Range = std::pair<std::uint32_t, std::uint32_t>;

@@ -1,6 +1,7 @@
 // What a Python unit keeps of its file's text: only the source that later
-// steps show or fold (call arguments, receivers, callees that are no name,
-// literals), since the whole text of every file would wait for link at once.
+// steps show or fold (call arguments but names, receivers, callees that are
+// neither a name nor an attribute, literals), since the whole text of every
+// file would wait for link at once.
 #pragma once
 #include "scanner/python/Unit.h"
 

@@ -35,6 +35,25 @@ TEST(PythonReach, ReadKeepsWhatCanBeRead) {
     }
 }
 
+// What a unit keeps of its file's text: the source that translate may show.
+struct Shown {
+    const char* name;
+    const char* source;
+    const char* text;
+};
+
+const Shown kShown[] = {
+    {"a callee and arguments that are names show none", "f(a, b)\n", ""},
+    {"a method shows its receiver", "o.m(x)\n", "o"},
+    {"*args and **kwargs show their name", "f(*xs, **kw)\n", "xskw"},
+    {"an argument that is no name shows its source", "f(a.b, 'q', g(x))\n", "a.b'q'g(x)"},
+    {"a callee that is neither a name nor an attribute", "fs[0](x)\n", "fs[0]"},
+};
+
+TEST(PythonReach, ReadKeepsTheSourceThatCanBeShown) {
+    for (const Shown& k : kShown) EXPECT_EQ(readPython({"a.py", k.source})->text, k.text) << k.name;
+}
+
 struct Case {
     const char* name;
     const char* source;
