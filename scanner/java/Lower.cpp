@@ -205,9 +205,13 @@ public:
             ids.erase(std::unique(ids.begin(), ids.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
                       ids.end());
             ids.shrink_to_fit();
-            st.memo = {};
-            st.calls = {};
+            releaseStorage(st.memo);
+            releaseStorage(st.calls);
         }
+        // What the rounds reused from unit to unit goes before the solve.
+        releaseStorage(fixupFunction_);
+        releaseStorage(callFixup_);
+        releaseStorage(line_);
     }
 
 private:
