@@ -41,7 +41,7 @@ bool textArgument(ExprKind k) {
 }  // namespace
 
 Lowering::Lowering(values::Flow& flow, const ModuleIndex& modules, const frontend::SqlCalls* sqlCalls)
-    : flow_(flow), resolver_(modules), sqlCalls_(sqlCalls), unknown_(flow.unknown()) {}
+    : flow_(flow), resolver_(modules, Asked::Most), sqlCalls_(sqlCalls), unknown_(flow.unknown()) {}
 
 std::string Lowering::qualifiedName(const PythonUnit& u, Index scope) {
     std::string name;
@@ -519,14 +519,13 @@ std::vector<std::vector<values::ExprId>> Lowering::elementsOf(ExprId collection)
 
 values::ExprId Lowering::binding(const Resolver::Found& f) {
     if (!f.binding) return unknown_;
-    auto it = bindings_.find(f.binding);
-    if (it != bindings_.end()) return it->second == kBusy ? unknown_ : it->second;
+    if (const ExprId* kept = bindings_.find(*f.unit, f.binding)) return *kept == kBusy ? unknown_ : *kept;
     if (depth_ >= kMaxLowering) return unknown_;
-    bindings_[f.binding] = kBusy;
+    bindings_.put(*f.unit, f.binding, kBusy);
     ++depth_;
     const ExprId out = bindingUncached(f);
     --depth_;
-    bindings_[f.binding] = out;
+    bindings_.put(*f.unit, f.binding, out);
     return out;
 }
 

@@ -13,6 +13,7 @@
 // binding used a thousand times costs one lowering.
 #pragma once
 #include "scanner/frontend/FrontEnd.h"
+#include "scanner/python/BindingMemo.h"
 #include "scanner/python/Resolve.h"
 #include "scanner/python/Unit.h"
 #include "scanner/values/Flow.h"
@@ -82,7 +83,7 @@ private:
     // takes about eight times a slot's room, and a quarter or more of a
     // unit's expressions are asked for.
     std::unordered_map<const PythonUnit*, std::vector<ExprId>> exprs_;
-    std::unordered_map<const Binding*, ExprId> bindings_;
+    BindingMemo<ExprId> bindings_{Asked::Most};
     // The element lists that an expression may hold, for append and join.
     std::unordered_map<ExprId, std::vector<std::vector<ExprId>>> lists_;
     // Class hierarchies: a class by (unit, scope), its root, and each root's classes.

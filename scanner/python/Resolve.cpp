@@ -177,7 +177,7 @@ Resolver::Found Resolver::classMember(const PythonUnit& u, Index cls, std::strin
 
 Value Resolver::bindingValue(const Found& f) {
     if (!f.binding) return {};
-    if (auto it = values_.find(f.binding); it != values_.end()) return restore(it->second);
+    if (const Kept* kept = values_.find(*f.unit, f.binding)) return restore(*kept);
     if (busy_.count(f.binding)) {
         ++failures_;  // a cycle: x = y; y = x
         return {};
@@ -188,7 +188,7 @@ Value Resolver::bindingValue(const Found& f) {
     Value v = bindingValueUncached(f);
     busy_.erase(f.binding);
     leave();
-    if (failures_ == before) values_.emplace(f.binding, keep(v));
+    if (failures_ == before) values_.insert(*f.unit, f.binding, keep(v));
     return v;
 }
 
@@ -277,12 +277,12 @@ Value Resolver::bindingValueUncached(const Found& f) {
 
 FoldedString Resolver::bindingString(const Found& f) {
     if (!f.binding) return {};
-    if (auto it = strings_.find(f.binding); it != strings_.end()) return it->second;
+    if (const frontend::FoldedString* kept = strings_.find(*f.unit, f.binding)) return *kept;
     if (!enter()) return {};
     const long before = failures_;
     FoldedString s = bindingStringUncached(f);
     leave();
-    if (failures_ == before) strings_.emplace(f.binding, s);
+    if (failures_ == before) strings_.insert(*f.unit, f.binding, s);
     return s;
 }
 

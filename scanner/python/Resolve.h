@@ -8,6 +8,7 @@
 // explosive definitions (a = b + b; b = a + a) end as unknown.
 #pragma once
 #include "scanner/frontend/StringFold.h"
+#include "scanner/python/BindingMemo.h"
 #include "scanner/python/Unit.h"
 
 #include <string>
@@ -62,7 +63,10 @@ struct Callee {
 
 class Resolver {
 public:
-    explicit Resolver(const ModuleIndex& modules) : modules_(modules) {}
+    // `asked`: Most for one resolver asked about the whole program's
+    // bindings, AFew for one asked on behalf of a file.
+    explicit Resolver(const ModuleIndex& modules, Asked asked = Asked::AFew)
+        : modules_(modules), values_(asked), strings_(asked) {}
 
     // `order` is the statement that asks: names bound later in the same scope
     // do not count unless nothing came before.
@@ -122,8 +126,8 @@ private:
     Kept keep(const Value& v);
     static Value restore(const Kept& k);
     std::unordered_set<std::string> names_;
-    std::unordered_map<const Binding*, Kept> values_;
-    std::unordered_map<const Binding*, frontend::FoldedString> strings_;
+    BindingMemo<Kept> values_;
+    BindingMemo<frontend::FoldedString> strings_;
     std::unordered_set<const Binding*> busy_;  // the bindings whose value is being found
 };
 
