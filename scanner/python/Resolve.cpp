@@ -193,17 +193,23 @@ Value Resolver::bindingValue(const Found& f) {
 }
 
 Resolver::Kept Resolver::keep(const Value& v) {
-    auto name = [&](const std::string& t) { return &*names_.insert(t).first; };
-    return Kept{name(v.package), name(v.className), name(v.name), v.unit, v.scope, v.kind};
+    auto name = [&](const std::string& t) {
+        const auto [it, fresh] = nameIndex_.try_emplace(t, static_cast<std::uint32_t>(names_.size()));
+        if (fresh) names_.push_back(&it->first);
+        return it->second;
+    };
+    const auto [unit, fresh] = unitIndex_.try_emplace(v.unit, static_cast<std::uint32_t>(units_.size()));
+    if (fresh) units_.push_back(v.unit);
+    return Kept{name(v.package), name(v.className), name(v.name), unit->second, v.scope, v.kind};
 }
 
-Value Resolver::restore(const Kept& k) {
+Value Resolver::restore(const Kept& k) const {
     Value v;
     v.kind = k.kind;
-    v.package = *k.package;
-    v.className = *k.className;
-    v.name = *k.name;
-    v.unit = k.unit;
+    v.package = *names_[k.package];
+    v.className = *names_[k.className];
+    v.name = *names_[k.name];
+    v.unit = units_[k.unit];
     v.scope = k.scope;
     return v;
 }

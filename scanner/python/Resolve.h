@@ -11,6 +11,7 @@
 #include "scanner/python/BindingMemo.h"
 #include "scanner/python/Unit.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -112,20 +113,25 @@ private:
     // about at every use. An answer cut short by the budget or by a cycle is
     // not kept (failures_ counts those).
     long failures_ = 0;
-    // A kept answer names its texts in names_: link's resolver keeps an
+    // A kept answer numbers its texts and its unit: link's resolver keeps an
     // answer for most bindings of the program, and they name the same
-    // modules and classes over and over.
+    // modules and classes over and over (24 bytes an answer, where pointers
+    // took 40).
     struct Kept {
-        const std::string* package;
-        const std::string* className;
-        const std::string* name;
-        const PythonUnit* unit;
+        std::uint32_t package;
+        std::uint32_t className;
+        std::uint32_t name;
+        std::uint32_t unit;
         Index scope;
         Value::Kind kind;
     };
+    static_assert(sizeof(Kept) == 24, "a kept answer's fields are packed");
     Kept keep(const Value& v);
-    static Value restore(const Kept& k);
-    std::unordered_set<std::string> names_;
+    Value restore(const Kept& k) const;
+    std::unordered_map<std::string, std::uint32_t> nameIndex_;
+    std::vector<const std::string*> names_;  // by number, the keys of nameIndex_
+    std::unordered_map<const PythonUnit*, std::uint32_t> unitIndex_;
+    std::vector<const PythonUnit*> units_;  // by number
     BindingMemo<Kept> values_;
     BindingMemo<frontend::FoldedString> strings_;
     std::unordered_set<const Binding*> busy_;  // the bindings whose value is being found
