@@ -167,6 +167,8 @@ private:
             // the first of its callers' extra ones.
             n.kind = kExpressionNode;
             n.text = ((a.keyword.size == 0) ? "*" : "**") + source(e);
+            // The sequence itself is never the SQL: no known text unless the flow knows its first.
+            n.unknownText = true;
             if (const values::ExprId id = flow_ ? flowOf(i) : values::kNoExpr; id != values::kNoExpr && (a.keyword.size == 0)) {
                 const values::Value v = valueOf(id, e.line);
                 if (v.known()) n.kind = kLiteralNode;

@@ -163,6 +163,9 @@ const Case kCases[] = {
     {"a parameter with no caller is no known text",
      {{"a.py", "def f(cur, sql):\n    cur.execute(sql)\n"}},
      {"execute @2: <sql>"}},
+    {"an unpacked sequence that the flow does not know is no known text",
+     {{"a.py", "def f(cur, extra, col):\n    cur.execute(*extra[col])\n"}},
+     {"execute @2: <*extra[col]>"}},
 };
 
 TEST(PythonValues, TextsReachTheConfiguredCalls) {
