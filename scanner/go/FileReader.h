@@ -310,6 +310,7 @@ private:
     std::vector<std::vector<Child>> spare_;
     std::vector<Id> scratch_;
     std::vector<TSNode> funcLits_;
+    std::vector<TSNode> sumSpine_, sumParts_;  // sum()'s walk, kept for the next `+`
     std::vector<TSNode> refusedSpine_;  // the `+`s that sum() refused with the last refused one
     std::size_t refusedNext_ = 0;       // the next of them that the walk reaches
     std::unordered_map<std::string_view, std::int32_t> bindings_;

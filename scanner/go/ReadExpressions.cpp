@@ -337,28 +337,30 @@ Id GoFileReader::sum(TSNode n, bool keepSource) {
     // Each `+` below a refused one on its left walks to the same place and
     // is refused alike: remembered, as the walk goes down that spine next,
     // a long chain on a name costs its length, not its square.
-    auto refuse = [&](std::vector<TSNode>& spine) {
+    std::vector<TSNode>& spine = sumSpine_;
+    auto refuse = [&] {
         std::swap(refusedSpine_, spine);
         refusedNext_ = 1;
         return kNone;
     };
     // The right sides from the last, down the left to the first literal.
-    std::vector<TSNode> spine;
-    std::vector<TSNode> parts;
+    spine.clear();
+    std::vector<TSNode>& parts = sumParts_;
+    parts.clear();
     TSNode left = n;
     while (!isNull(left) && g_.sym(left) == Sym::BinaryExpression) {
         spine.push_back(left);
         TSNode op = ts_node_child_by_field_id(left, g_.fOperator);
         TSNode right = ts_node_child_by_field_id(left, g_.fRight);
-        if (isNull(op) || source(op) != "+" || !isString(right)) return refuse(spine);
+        if (isNull(op) || source(op) != "+" || !isString(right)) return refuse();
         parts.push_back(right);
         left = ts_node_child_by_field_id(left, g_.fLeft);
     }
-    if (!isString(left)) return refuse(spine);
+    if (!isString(left)) return refuse();
     parts.push_back(left);
     // The first two parts would stand one deeper than the last `+`, which
     // stands here as deep as this one's count of them.
-    if (depth_ + static_cast<int>(parts.size()) - 1 > kMaxDepth) return refuse(spine);
+    if (depth_ + static_cast<int>(parts.size()) - 1 > kMaxDepth) return refuse();
     Id id = add(ExprKind::Sum, n);
     if (keepSource) at(id).text = keepText(n);
     at(id).first = static_cast<Id>(u_.sumParts.size());
